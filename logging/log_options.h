@@ -1,0 +1,19 @@
+// Bit sets of the logger: the optional line fields and the outputs.
+#pragma once
+
+#include <cstdint>
+
+// What an entry captures when it is submitted and what its file line shows.
+inline constexpr std::uint32_t LineTime = 0x01;
+inline constexpr std::uint32_t LineThreadId = 0x02;
+inline constexpr std::uint32_t LineUser = 0x04;
+inline constexpr std::uint32_t LineLevel = 0x08;
+inline constexpr std::uint32_t LineContext = 0x10;
+
+// Where an entry goes.
+inline constexpr std::uint32_t OutputConsole = 0x01;
+inline constexpr std::uint32_t OutputFile = 0x02;
+inline constexpr std::uint32_t OutputEventLog = 0x04;
+
+// Entry marker: use the logger's DefaultOutputs as they are when the entry is written.
+inline constexpr std::uint32_t UseDefaultOutputs = 0x80000000;

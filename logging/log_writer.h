@@ -1,0 +1,23 @@
+// The writer thread: takes entries from the queue and writes them to the console, the log
+// file and the event log.
+#pragma once
+
+#include <string>
+
+#include "logging/log_entry.h"
+#include "winutil/windows_api.h"
+
+// The thread start routine; `arg` is the Logger. A null argument throws the wide text
+// L"StartLoggerThreadProc: arg0==NULL".
+unsigned __stdcall StartLoggerThreadProc(void* arg);
+
+// Event-log type and id for a level; false for levels that are never reported (below Info).
+bool GetEventTypeAndId(LogLevel level, WORD& type, DWORD& id) noexcept;
+
+// The insertion string of an event: every "%1" becomes "%_1".
+std::wstring EscapeEventLogText(std::wstring text);
+
+// The event report call, ReportEventW unless a test put its own in place.
+using ReportEventFunction = BOOL(WINAPI*)(HANDLE, WORD, WORD, DWORD, PSID, WORD, DWORD,
+                                          LPCWSTR*, LPVOID);
+void SetReportEventFunction(ReportEventFunction function) noexcept;

@@ -1,0 +1,23 @@
+// Bringing the logger into and out of service.
+#pragma once
+
+#include <string>
+
+#include "winutil/windows_api.h"
+
+// The log file for an executable path: the path plus ".log", or "Emergency.log" without one.
+std::wstring DeriveLogFilePath(const std::wstring& modulePath);
+
+// The event source for an executable path: its file name without extension, or
+// "DefaultEventSource" without a path.
+std::wstring DeriveEventSourceName(const std::wstring& modulePath);
+
+// Sets LogFilePath from the executable's path unless it is set already.
+void EnsureLogFilePath();
+
+// Registers the event source and starts the writer thread; 0 also when already running.
+DWORD StartLogger();
+
+// Queues the stop request behind every earlier entry, waits at most 15000 ms for the writer
+// and releases the thread handle and the event source.
+void StopLogger();

@@ -1,0 +1,34 @@
+#!/bin/sh
+# Installs the Debian packages the build and the tests need, only those that are missing.
+# Safe to run again.
+set -eu
+
+packages="cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 libboost-dev googletest"
+
+missing=""
+for package in $packages; do
+    if ! dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed"; then
+        missing="$missing $package"
+    fi
+done
+[ -z "$missing" ] && exit 0
+
+if [ "$(id -u)" -eq 0 ]; then
+    sudo=""
+elif command -v sudo >/dev/null 2>&1; then
+    sudo="sudo"
+else
+    echo "setup: these packages are missing and I am neither root nor able to use sudo:$missing" >&2
+    exit 1
+fi
+
+echo "setup: installing$missing"
+if ! $sudo apt-get update; then
+    echo "setup: apt-get update failed; check the network and the apt sources" >&2
+    exit 1
+fi
+# shellcheck disable=SC2086
+if ! $sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y $missing; then
+    echo "setup: could not install:$missing" >&2
+    exit 1
+fi

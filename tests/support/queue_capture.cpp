@@ -1,0 +1,43 @@
+#include "tests/support/queue_capture.h"
+
+#include <stdexcept>
+
+#include "logging/logger.h"
+
+std::vector<std::unique_ptr<LogEntry>> DrainQueue(LogQueue& queue) {
+    queue.Push(nullptr);
+    std::vector<std::unique_ptr<LogEntry>> entries;
+    for (;;) {
+        DWORD error = ERROR_FUNCTION_FAILED;
+        std::unique_ptr<LogEntry> entry = queue.Pop(error);
+        if (entry) {
+            entries.push_back(std::move(entry));
+        } else if (error == ERROR_INVALID_ADDRESS) {
+            continue;
+        } else if (error == ERROR_SUCCESS) {
+            return entries;
+        } else {
+            throw std::runtime_error("LogQueue::Pop failed while draining");
+        }
+    }
+}
+
+AcceptingLogger::AcceptingLogger() {
+    DrainQueue(TheLogger().Queue);
+    CriticalSectionGuard lock(LoggerLock());
+    TheLogger().Running = true;
+    TheLogger().MinimumLevel = LogLevel::Debug;
+}
+
+AcceptingLogger::~AcceptingLogger() {
+    {
+        CriticalSectionGuard lock(LoggerLock());
+        TheLogger().Running = false;
+        TheLogger().MinimumLevel = LogLevel::Info;
+    }
+    DrainQueue(TheLogger().Queue);
+}
+
+std::vector<std::unique_ptr<LogEntry>> AcceptingLogger::Take() {
+    return DrainQueue(TheLogger().Queue);
+}

@@ -1,0 +1,15 @@
+#include <cstdio>
+#include <cstdlib>
+
+#include <gtest/gtest.h>
+
+int wmain(int argc, wchar_t** argv) {
+    // First thing: tell the Wine launcher that the program was reached (see wine-run.sh).
+    if (const wchar_t* marker = _wgetenv(L"ENERGYCONV_START_MARKER"); marker && *marker) {
+        if (FILE* f = _wfopen(marker, L"wb")) {
+            std::fclose(f);
+        }
+    }
+    testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}

@@ -1,0 +1,17 @@
+// Pure functions on wide-string Windows paths. Only the backslash separates components;
+// drive letters, UNC prefixes, "." and ".." get no special treatment.
+#pragma once
+
+#include <string>
+
+// The text after the last backslash; the whole path without one; empty after a trailing one.
+std::wstring GetFileNameFromPath(std::wstring path);
+
+// The path without its extension and the dot before it; unchanged without an extension.
+std::wstring GetPathWithoutExtension(std::wstring path);
+
+// The text after the last dot when that dot is not inside a folder name; else empty.
+std::wstring GetExtensionFromPath(std::wstring path);
+
+// After trailing backslashes are removed: the text before the last backslash, or empty.
+std::wstring GetDirectoryFromPath(std::wstring path);
