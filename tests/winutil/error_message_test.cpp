@@ -1,0 +1,114 @@
+#include "winutil/error_message.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(GetAdsiErrorName, KnowsTheTableAndNothingElse) {
+    EXPECT_EQ(GetAdsiErrorName(0x80005000), L"E_ADS_BAD_PATHNAME");
+    EXPECT_EQ(GetAdsiErrorName(0x8000500A), L"E_ADS_PROPERTY_NOT_MODIFIED");
+    EXPECT_EQ(GetAdsiErrorName(0x80005010), L"E_ADS_COLUMN_NOT_SET");
+    EXPECT_EQ(GetAdsiErrorName(0x80005014), L"E_ADS_INVALID_FILTER");
+    EXPECT_EQ(GetAdsiErrorName(0x80005011), L"");
+    EXPECT_EQ(GetAdsiErrorName(0x80005013), L"");
+    // The end row's code must not match.
+    EXPECT_EQ(GetAdsiErrorName(0), L"");
+}
+
+struct SourceCase {
+    DWORD code;
+    MessageSource source;
+};
+
+class ChooseMessageSourceTest : public testing::TestWithParam<SourceCase> {};
+
+TEST_P(ChooseMessageSourceTest, PicksTheTableForTheCode) {
+    EXPECT_EQ(ChooseMessageSource(GetParam().code), GetParam().source) << std::hex
+                                                                        << GetParam().code;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Boundaries, ChooseMessageSourceTest,
+    testing::Values(SourceCase{2, MessageSource::System},
+                    SourceCase{2099, MessageSource::System},
+                    SourceCase{2100, MessageSource::NetworkManagement},
+                    SourceCase{2500, MessageSource::NetworkManagement},
+                    SourceCase{2999, MessageSource::NetworkManagement},
+                    SourceCase{3000, MessageSource::System},
+                    SourceCase{0x80000700, MessageSource::PerformanceData},
+                    SourceCase{0xC0000B00, MessageSource::PerformanceData},
+                    SourceCase{0x800007D0, MessageSource::PerformanceData},
+                    SourceCase{0xC0000BB8, MessageSource::PerformanceData},
+                    SourceCase{0x800006FF, MessageSource::System},
+                    SourceCase{0xC0000A00, MessageSource::System},
+                    // The ADSI bits win over the PDH masks.
+                    SourceCase{0x80005000, MessageSource::AdsiNames},
+                    SourceCase{0x80005700, MessageSource::AdsiNames},
+                    SourceCase{0x8000FFFF, MessageSource::AdsiNames},
+                    SourceCase{0x80070705, MessageSource::PerformanceData},
+                    SourceCase{0x80070005, MessageSource::System},
+                    SourceCase{0x80004005, MessageSource::System}));
+
+TEST(GetErrorMessage, AdsiCodesUseOnlyTheNameTable) {
+    EXPECT_EQ(GetErrorMessage(0x80005000), L"E_ADS_BAD_PATHNAME");
+    EXPECT_EQ(GetErrorMessage(0x80005014), L"E_ADS_INVALID_FILTER");
+    EXPECT_EQ(GetErrorMessage(0x80005011), L"");
+    // E_UNEXPECTED has a system text, but its bits send it to the name table alone.
+    EXPECT_EQ(GetErrorMessage(0x8000FFFF), L"");
+}
+
+TEST(GetErrorMessage, GivesSystemTextWithoutTrailingLineFeed) {
+    for (DWORD code : {DWORD{2}, DWORD{5}, DWORD{126}, DWORD{0x80070005}}) {
+        const std::wstring text = GetErrorMessage(code);
+        ASSERT_FALSE(text.empty()) << code;
+        EXPECT_NE(text.back(), L'\n') << code;
+    }
+}
+
+TEST(GetErrorMessage, KeepsTheCarriageReturnOfTheLineEnd) {
+    // The system texts end in CR LF; only the LF goes.
+    const std::wstring text = GetErrorMessage(ERROR_FILE_NOT_FOUND);
+    ASSERT_GE(text.size(), 2u);
+    EXPECT_EQ(text.back(), L'\r');
+    EXPECT_EQ(text.find(L'\n'), std::wstring::npos);
+}
+
+TEST(GetErrorMessage, FallsBackToTheSystemTableForNetworkAndPerformanceCodes) {
+    // Whether or not the message-table library loads, the system table still answers: the
+    // HRESULT of ERROR_INVALID_PRINTER_NAME carries the PDH warning bits and has a system text.
+    ASSERT_EQ(ChooseMessageSource(0x80070709), MessageSource::PerformanceData);
+    EXPECT_FALSE(GetErrorMessage(0x80070709).empty());
+    ASSERT_EQ(ChooseMessageSource(2102), MessageSource::NetworkManagement);
+    EXPECT_NO_THROW(GetErrorMessage(2102));
+}
+
+TEST(GetErrorMessage, UnknownCodeGivesEmptyText) {
+    EXPECT_EQ(GetErrorMessage(0x2FFFFFFF), L"");
+    EXPECT_EQ(GetErrorMessage(123456), L"");
+}
+
+TEST(GetErrorMessage, LeavesInsertSequencesUnexpanded) {
+    // ERROR_BAD_EXE_FORMAT names the program through %1.
+    const std::wstring text = GetErrorMessage(ERROR_BAD_EXE_FORMAT);
+    EXPECT_NE(text.find(L"%1"), std::wstring::npos) << text;
+}
+
+TEST(GetErrorMessage, ZeroMeansTheLastErrorOfThisThread) {
+    ASSERT_EQ(::GetFileAttributesW(L"C:\\no such folder here\\x"), INVALID_FILE_ATTRIBUTES);
+    const DWORD error = ::GetLastError();
+    ASSERT_NE(error, 0u);
+    const std::wstring expected = GetErrorMessage(error);
+    ::SetLastError(error);
+    EXPECT_EQ(GetErrorMessage(0), expected);
+    EXPECT_FALSE(expected.empty());
+}
+
+TEST(ErrnoToWin32Error, MapsTheKnownValuesAndOneForTheRest) {
+    const std::pair<int, DWORD> cases[] = {{1, 5},  {2, 2},   {13, 5}, {17, 80}, {22, 87},
+                                           {28, 112}, {11, 1}, {0, 1},  {100, 1}, {-1, 1}};
+    for (const auto& [value, expected] : cases) {
+        EXPECT_EQ(ErrnoToWin32Error(value), expected) << value;
+    }
+}
+
+}  // namespace

@@ -1,0 +1,77 @@
+#include "winutil/identity.h"
+
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#define SECURITY_WIN32
+#include <secext.h>
+
+#include "tests/support/child_process.h"
+#include "winutil/unique_handle.h"
+
+namespace {
+
+TEST(GetModuleFilePath, GivesTheFullPathOfTheExecutable) {
+    const std::wstring path = GetModuleFilePath();
+    EXPECT_EQ(path, CurrentExecutablePath());
+    EXPECT_EQ(path.substr(path.size() - 4), L".exe");
+    EXPECT_EQ(path.find(L'\0'), std::wstring::npos);
+}
+
+TEST(GetCurrentUserName, GivesDomainBackslashUserAndEmptiesTheOutputFirst) {
+    std::wstring name = L"left over from before";
+    ASSERT_EQ(GetCurrentUserName(name), 0u);
+    const auto backslash = name.find(L'\\');
+    ASSERT_NE(backslash, std::wstring::npos) << name.c_str();
+    EXPECT_GT(backslash, 0u);
+    EXPECT_LT(backslash + 1, name.size());
+    EXPECT_EQ(name.find(L"left over"), std::wstring::npos);
+
+    // Returned whole: the same text the system gives into a roomy buffer.
+    wchar_t buffer[1024] = {};
+    ULONG size = 1024;
+    ASSERT_TRUE(::GetUserNameExW(NameSamCompatible, buffer, &size));
+    EXPECT_EQ(name, buffer);
+}
+
+// The process token's user SID, read independently of the code under test.
+std::vector<unsigned char> TokenUserSid() {
+    UniqueHandle token;
+    EXPECT_TRUE(::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put()));
+    DWORD size = 0;
+    ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &size);
+    std::vector<unsigned char> info(size);
+    EXPECT_TRUE(::GetTokenInformation(token.get(), TokenUser, info.data(), size, &size));
+    const PSID sid = reinterpret_cast<TOKEN_USER*>(info.data())->User.Sid;
+    const auto* bytes = static_cast<const unsigned char*>(sid);
+    return {bytes, bytes + ::GetLengthSid(sid)};
+}
+
+TEST(GetProcessUserSid, CopiesTheTokenUserIntoACallerOwnedBlock) {
+    PSID sid = nullptr;
+    ASSERT_EQ(GetProcessUserSid(&sid), 0u);
+    ASSERT_NE(sid, nullptr);
+    const UniqueCrtMemory owner(sid);
+    EXPECT_TRUE(::IsValidSid(sid));
+    std::vector<unsigned char> expected = TokenUserSid();
+    EXPECT_TRUE(::EqualSid(sid, expected.data()));
+    EXPECT_EQ(::GetLengthSid(sid), expected.size());
+}
+
+TEST(GetProcessUserSid, RejectsANullLocation) {
+    EXPECT_EQ(GetProcessUserSid(nullptr), static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+TEST(GetProcessUserSid, GivesAFreshCopyEachTime) {
+    PSID first = nullptr;
+    PSID second = nullptr;
+    ASSERT_EQ(GetProcessUserSid(&first), 0u);
+    ASSERT_EQ(GetProcessUserSid(&second), 0u);
+    const UniqueCrtMemory firstOwner(first);
+    const UniqueCrtMemory secondOwner(second);
+    EXPECT_NE(first, second);
+    EXPECT_TRUE(::EqualSid(first, second));
+}
+
+}  // namespace
