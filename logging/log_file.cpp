@@ -1,1 +1,117 @@
-// placeholder
+#include "logging/log_file.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <boost/format.hpp>
+
+#include "winutil/file_system.h"
+#include "winutil/path_helpers.h"
+
+namespace {
+
+// Append access and nothing that would let a write land anywhere but the end: other
+// processes share the file for writing, and on an append-only handle each write goes to the
+// end of the file as one step, so two writers cannot overwrite each other's lines.
+// FILE_READ_ATTRIBUTES is for the size query.
+constexpr DWORD logFileAccess = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+constexpr DWORD logFileSharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// More copies than this start a pruning, which keeps the newest `copiesKept`.
+constexpr size_t copiesBeforePruning = 4;
+constexpr size_t copiesKept = 3;
+
+struct RotatedLogFile {
+    std::wstring Path;
+    FILETIME LastWriteTime;
+};
+
+DWORD TryOpenLogFile(const std::wstring& logPath, HANDLE* handle) {
+    return CreateFileAPIWrapper(handle, logFileAccess, logFileSharing, nullptr, OPEN_ALWAYS, 0,
+                                nullptr, false, false, false, nullptr, logPath);
+}
+
+}  // namespace
+
+UniqueFileHandle OpenLogFile(const std::wstring& logPath) {
+    UniqueFileHandle file;
+    DWORD error = TryOpenLogFile(logPath, file.put());
+    if (error == ERROR_PATH_NOT_FOUND) {
+        if (CreateDirectoryRecursive(false, false, GetDirectoryFromPath(logPath)) !=
+            ERROR_SUCCESS) {
+            return UniqueFileHandle();
+        }
+        error = TryOpenLogFile(logPath, file.put());
+    }
+    if (error != ERROR_SUCCESS) {
+        return UniqueFileHandle();
+    }
+    return file;
+}
+
+std::wstring FormatRotationTimestamp(const SYSTEMTIME& localTime) {
+    return (boost::wformat(L"%04d-%02d-%02d %02d-%02d-%02d-%03d") % localTime.wYear %
+            localTime.wMonth % localTime.wDay % localTime.wHour % localTime.wMinute %
+            localTime.wSecond % localTime.wMilliseconds)
+        .str();
+}
+
+UniqueFileHandle RotateLogFile(UniqueFileHandle logFile, const std::wstring& logPath) {
+    logFile.reset();
+
+    SYSTEMTIME now{};
+    ::GetLocalTime(&now);
+    std::wstring from = logPath;
+    std::wstring to = GetPathWithoutExtension(logPath) + L"." + FormatRotationTimestamp(now) +
+                      L"." + GetExtensionFromPath(logPath);
+    // Long-path forms on both sides, as for the open and the deletions: with plain names a
+    // long log path could never be renamed, and the log would grow without bound.
+    AddLongPathPrefix(&from);
+    AddLongPathPrefix(&to);
+    // A failed rename (the file held open without delete sharing, say) leaves the full file
+    // in place; the reopen below then gets it back and the next entry tries again.
+    ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
+
+    UniqueFileHandle reopened = OpenLogFile(logPath);
+    PruneRotatedLogFiles(logPath);
+    return reopened;
+}
+
+void PruneRotatedLogFiles(const std::wstring& logPath) {
+    const std::wstring directory = GetDirectoryFromPath(logPath);
+    const std::wstring pattern = GetPathWithoutExtension(logPath) + L".*.log";
+
+    std::vector<RotatedLogFile> copies;
+    {
+        WIN32_FIND_DATAW found;
+        UniqueFindHandle search;
+        if (FindFirstFileAPIWrapper(search.put(), &found, true, false, pattern) != ERROR_SUCCESS ||
+            !search) {
+            return;
+        }
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L".." ||
+                (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+                continue;
+            }
+            // Without a folder in the log path the search ran in the current directory, and
+            // so does the deletion.
+            copies.push_back({directory.empty() ? name : directory + L"\\" + name,
+                              found.ftLastWriteTime});
+        } while (::FindNextFileW(search.get(), &found));
+    }
+
+    if (copies.size() <= copiesBeforePruning) {
+        return;
+    }
+    std::sort(copies.begin(), copies.end(), [](const RotatedLogFile& a, const RotatedLogFile& b) {
+        return ::CompareFileTime(&a.LastWriteTime, &b.LastWriteTime) > 0;
+    });
+    for (size_t i = copiesKept; i < copies.size(); ++i) {
+        std::wstring path = copies[i].Path;
+        AddLongPathPrefix(&path);
+        // A copy in use or protected stays; the others still go.
+        ::DeleteFileW(path.c_str());
+    }
+}

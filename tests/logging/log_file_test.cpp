@@ -1,0 +1,299 @@
+#include "logging/log_file.h"
+
+#include <algorithm>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/queue_capture.h"
+#include "tests/support/temp_dir.h"
+#include "winutil/file_system.h"
+
+namespace {
+
+constexpr ULONGLONG hour = 36'000'000'000ULL;
+
+FILETIME HoursAgo(int hours) {
+    FILETIME now;
+    ::GetSystemTimeAsFileTime(&now);
+    ULARGE_INTEGER value{{now.dwLowDateTime, now.dwHighDateTime}};
+    value.QuadPart -= hours * hour;
+    return {value.LowPart, value.HighPart};
+}
+
+std::wstring Long(std::wstring path) {
+    AddLongPathPrefix(&path);
+    return path;
+}
+
+// A file with the given content whose last-write time lies `hoursAgo` in the past.
+void MakeFile(const std::wstring& path, int hoursAgo, const std::string& content = "old") {
+    UniqueFileHandle file(::CreateFileW(Long(path).c_str(), GENERIC_WRITE, 0, nullptr,
+                                        CREATE_ALWAYS, 0, nullptr));
+    ASSERT_TRUE(file) << ::GetLastError();
+    DWORD written = 0;
+    ASSERT_TRUE(::WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()),
+                            &written, nullptr));
+    const FILETIME time = HoursAgo(hoursAgo);
+    ASSERT_TRUE(::SetFileTime(file.get(), nullptr, nullptr, &time));
+}
+
+bool Exists(const std::wstring& path) {
+    return ::GetFileAttributesW(Long(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+}
+
+// Names in `folder` that match `pattern`, files only, sorted.
+std::vector<std::wstring> FilesMatching(const std::wstring& folder, const std::wstring& pattern) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW data;
+    UniqueFindHandle search(::FindFirstFileW(Long(folder + L"\\" + pattern).c_str(), &data));
+    if (search) {
+        do {
+            if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+                names.push_back(data.cFileName);
+            }
+        } while (::FindNextFileW(search.get(), &data));
+    }
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+LONGLONG SizeOf(HANDLE file) {
+    LARGE_INTEGER size{};
+    EXPECT_TRUE(::GetFileSizeEx(file, &size));
+    return size.QuadPart;
+}
+
+void Append(HANDLE file, const std::string& bytes) {
+    DWORD written = 0;
+    ASSERT_TRUE(::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                            nullptr));
+    ASSERT_EQ(written, bytes.size());
+}
+
+class LogFileTest : public testing::Test {
+protected:
+    void TearDown() override {
+        // Nothing here may log: the writer thread that calls these must never queue entries.
+        EXPECT_TRUE(log.Take().empty());
+    }
+
+    TempDir dir;
+    AcceptingLogger log;
+    std::wstring logPath = dir / L"tool.exe.log";
+};
+
+TEST_F(LogFileTest, OpenCreatesTheFolderChainAndAppendsWithoutASeek) {
+    const std::wstring path = dir / L"a\\b\\c\\tool.exe.log";
+    {
+        UniqueFileHandle file = OpenLogFile(path);
+        ASSERT_TRUE(file);
+        Append(file.get(), "first");
+    }
+    UniqueFileHandle file = OpenLogFile(path);
+    ASSERT_TRUE(file);
+    // The handle starts at offset 0; an append-only handle still writes at the end.
+    Append(file.get(), "second");
+    file.reset();
+    EXPECT_EQ(ReadFileBytes(path), "firstsecond");
+}
+
+TEST_F(LogFileTest, OpenFailsWhenAFileStandsWhereTheFolderShouldBe) {
+    ASSERT_TRUE(WriteFileBytes(dir / L"blocker", "x"));
+    EXPECT_FALSE(OpenLogFile(dir / L"blocker\\sub\\tool.exe.log"));
+    EXPECT_FALSE(OpenLogFile(dir / L"blocker\\tool.exe.log"));
+}
+
+TEST_F(LogFileTest, OpenSharesTheFileForReadWriteAndDelete) {
+    UniqueFileHandle file = OpenLogFile(logPath);
+    ASSERT_TRUE(file);
+    UniqueFileHandle other(::CreateFileW(logPath.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                         nullptr, OPEN_EXISTING, 0, nullptr));
+    EXPECT_TRUE(other);
+}
+
+TEST(FormatRotationTimestamp, PadsEveryFieldWithHyphensBetweenTimeFields) {
+    SYSTEMTIME time{};
+    time.wYear = 2024;
+    time.wMonth = 3;
+    time.wDay = 5;
+    time.wHour = 7;
+    time.wMinute = 8;
+    time.wSecond = 9;
+    time.wMilliseconds = 10;
+    time.wDayOfWeek = 2;
+    EXPECT_EQ(FormatRotationTimestamp(time), L"2024-03-05 07-08-09-010");
+    time = {9999, 12, 6, 31, 23, 59, 59, 999};
+    EXPECT_EQ(FormatRotationTimestamp(time), L"9999-12-31 23-59-59-999");
+}
+
+TEST_F(LogFileTest, RotateMovesTheLogAsideUnderALocalTimeStampAndReopens) {
+    UniqueFileHandle file = OpenLogFile(logPath);
+    ASSERT_TRUE(file);
+    Append(file.get(), "full");
+
+    SYSTEMTIME before;
+    ::GetLocalTime(&before);
+    UniqueFileHandle reopened = RotateLogFile(std::move(file), logPath);
+    SYSTEMTIME after;
+    ::GetLocalTime(&after);
+
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(SizeOf(reopened.get()), 0);
+    const auto copies = FilesMatching(dir.path(), L"tool.exe.*.log");
+    ASSERT_EQ(copies.size(), 1u);
+    const std::wstring& name = copies[0];
+    ASSERT_EQ(name.size(), std::wstring(L"tool.exe.").size() + 23 + 4);
+    const std::wstring stamp = name.substr(9, 23);
+    EXPECT_GE(stamp, FormatRotationTimestamp(before));
+    EXPECT_LE(stamp, FormatRotationTimestamp(after));
+    EXPECT_EQ(ReadFileBytes(dir / name), "full");
+
+    // The handle given in was closed: nothing holds the copy any more.
+    EXPECT_TRUE(::DeleteFileW((dir / name).c_str()));
+}
+
+struct RetentionCase {
+    int earlierCopies;
+    size_t copiesAfter;
+};
+
+class RetentionTest : public LogFileTest, public testing::WithParamInterface<RetentionCase> {};
+
+TEST_P(RetentionTest, KeepsTheThreeNewestOnceMoreThanFourExist) {
+    // Copy i is i+1 hours old; copy 0 is the youngest of the earlier ones.
+    for (int i = 0; i < GetParam().earlierCopies; ++i) {
+        MakeFile(dir / (L"tool.exe.2020-01-01 00-00-0" + std::to_wstring(i) + L"-000.log"), i + 1);
+    }
+    MakeFile(logPath, 0, "full");
+    UniqueFileHandle reopened = RotateLogFile(OpenLogFile(logPath), logPath);
+    ASSERT_TRUE(reopened);
+    EXPECT_TRUE(Exists(logPath));
+
+    const auto copies = FilesMatching(dir.path(), L"tool.exe.*.log");
+    EXPECT_EQ(copies.size(), GetParam().copiesAfter);
+    // Whatever was deleted, it was the oldest ones.
+    for (int i = 0; i < GetParam().earlierCopies; ++i) {
+        const std::wstring name = L"tool.exe.2020-01-01 00-00-0" + std::to_wstring(i) + L"-000.log";
+        const bool kept = std::find(copies.begin(), copies.end(), name) != copies.end();
+        const bool shouldKeep = GetParam().copiesAfter > 3 || i < 2;
+        EXPECT_EQ(kept, shouldKeep) << i;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, RetentionTest,
+                         testing::Values(RetentionCase{0, 1}, RetentionCase{1, 2},
+                                         RetentionCase{2, 3}, RetentionCase{3, 4},
+                                         RetentionCase{4, 3}, RetentionCase{6, 3}));
+
+TEST_F(LogFileTest, AgeIsTheLastWriteTimeNotTheStampInTheName) {
+    MakeFile(dir / L"tool.exe.2030-01-01 00-00-00-000.log", 50);  // latest name, oldest file
+    MakeFile(dir / L"tool.exe.2020-01-01 00-00-01-000.log", 1);
+    MakeFile(dir / L"tool.exe.2020-01-01 00-00-02-000.log", 2);
+    MakeFile(dir / L"tool.exe.2020-01-01 00-00-03-000.log", 3);
+    MakeFile(logPath, 0, "full");
+    ASSERT_TRUE(RotateLogFile(OpenLogFile(logPath), logPath));
+    const auto copies = FilesMatching(dir.path(), L"tool.exe.*.log");
+    EXPECT_EQ(copies.size(), 3u);
+    EXPECT_FALSE(Exists(dir / L"tool.exe.2030-01-01 00-00-00-000.log"));
+    EXPECT_FALSE(Exists(dir / L"tool.exe.2020-01-01 00-00-03-000.log"));
+    EXPECT_TRUE(Exists(dir / L"tool.exe.2020-01-01 00-00-01-000.log"));
+}
+
+TEST_F(LogFileTest, DirectoriesAreNeitherCountedNorDeleted) {
+    ASSERT_TRUE(::CreateDirectoryW((dir / L"tool.exe.folder.log").c_str(), nullptr));
+    for (int i = 0; i < 3; ++i) {
+        MakeFile(dir / (L"tool.exe.copy" + std::to_wstring(i) + L".log"), i + 1);
+    }
+    MakeFile(logPath, 0, "full");
+    ASSERT_TRUE(RotateLogFile(OpenLogFile(logPath), logPath));
+    // Four files and a folder match: nothing is pruned.
+    EXPECT_EQ(FilesMatching(dir.path(), L"tool.exe.*.log").size(), 4u);
+    EXPECT_TRUE(DirectoryExists(dir / L"tool.exe.folder.log"));
+}
+
+TEST_F(LogFileTest, AnyFileThatFitsThePatternCounts) {
+    MakeFile(dir / L"tool.exe.old.log", 10);
+    for (int i = 0; i < 3; ++i) {
+        MakeFile(dir / (L"tool.exe.copy" + std::to_wstring(i) + L".log"), i + 1);
+    }
+    MakeFile(logPath, 0, "full");
+    ASSERT_TRUE(RotateLogFile(OpenLogFile(logPath), logPath));
+    EXPECT_EQ(FilesMatching(dir.path(), L"tool.exe.*.log").size(), 3u);
+    EXPECT_FALSE(Exists(dir / L"tool.exe.old.log"));
+    EXPECT_FALSE(Exists(dir / L"tool.exe.copy2.log"));
+}
+
+TEST_F(LogFileTest, AFailedRenameLeavesTheFullFileInPlaceAndHandsItBack) {
+    MakeFile(logPath, 0, "full");
+    // Another handle without delete sharing: the file cannot be moved.
+    UniqueFileHandle holder(::CreateFileW(logPath.c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder);
+    UniqueFileHandle reopened = RotateLogFile(OpenLogFile(logPath), logPath);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(SizeOf(reopened.get()), 4);
+    EXPECT_TRUE(FilesMatching(dir.path(), L"tool.exe.*.log").empty());
+}
+
+TEST_F(LogFileTest, AFailedReopenStillPrunes) {
+    for (int i = 0; i < 5; ++i) {
+        MakeFile(dir / (L"tool.exe.copy" + std::to_wstring(i) + L".log"), i + 1);
+    }
+    MakeFile(logPath, 0, "full");
+    // Held without any sharing: neither the rename nor the reopen can get at the file.
+    UniqueFileHandle holder(::CreateFileW(logPath.c_str(), GENERIC_READ, 0, nullptr,
+                                          OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder);
+    EXPECT_FALSE(RotateLogFile(UniqueFileHandle(), logPath));
+    EXPECT_EQ(FilesMatching(dir.path(), L"tool.exe.*.log").size(), 3u);
+    EXPECT_FALSE(Exists(dir / L"tool.exe.copy4.log"));
+    EXPECT_TRUE(Exists(dir / L"tool.exe.copy0.log"));
+}
+
+TEST_F(LogFileTest, ABareLogNameRotatesAndPrunesInTheCurrentFolder) {
+    wchar_t previous[MAX_PATH];
+    ASSERT_NE(::GetCurrentDirectoryW(MAX_PATH, previous), 0u);
+    ASSERT_TRUE(::SetCurrentDirectoryW(dir.path().c_str()));
+    for (int i = 0; i < 4; ++i) {
+        MakeFile(dir / (L"Emergency.copy" + std::to_wstring(i) + L".log"), i + 1);
+    }
+    MakeFile(dir / L"Emergency.log", 0, "full");
+    UniqueFileHandle reopened = RotateLogFile(OpenLogFile(L"Emergency.log"), L"Emergency.log");
+    ::SetCurrentDirectoryW(previous);
+
+    ASSERT_TRUE(reopened);
+    const auto copies = FilesMatching(dir.path(), L"Emergency.*.log");
+    ASSERT_EQ(copies.size(), 3u);
+    const auto stamped = std::count_if(copies.begin(), copies.end(), [](const std::wstring& n) {
+        return n.size() == std::wstring(L"Emergency.").size() + 23 + 4 && n.starts_with(L"Emergency.2");
+    });
+    EXPECT_EQ(stamped, 1);
+    EXPECT_TRUE(Exists(dir / L"Emergency.log"));
+}
+
+TEST_F(LogFileTest, ALogPathBeyondTheClassicLimitOpensRotatesAndPrunes) {
+    std::wstring folder = dir.path();
+    while (folder.size() < 300) {
+        folder += L"\\a_rather_long_folder_name";
+    }
+    const std::wstring path = folder + L"\\tool.exe.log";
+    {
+        UniqueFileHandle file = OpenLogFile(path);
+        ASSERT_TRUE(file);
+        Append(file.get(), "full");
+    }
+    for (int i = 0; i < 4; ++i) {
+        MakeFile(folder + L"\\tool.exe.copy" + std::to_wstring(i) + L".log", i + 1);
+    }
+    UniqueFileHandle reopened = RotateLogFile(OpenLogFile(path), path);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(SizeOf(reopened.get()), 0);
+    const auto copies = FilesMatching(folder, L"tool.exe.*.log");
+    EXPECT_EQ(copies.size(), 3u);
+    EXPECT_FALSE(Exists(folder + L"\\tool.exe.copy3.log"));
+}
+
+}  // namespace

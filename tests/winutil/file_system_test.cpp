@@ -1,0 +1,289 @@
+#include "winutil/file_system.h"
+
+#include <gtest/gtest.h>
+
+#include "tests/support/queue_capture.h"
+#include "tests/support/temp_dir.h"
+#include "winutil/error_message.h"
+#include "winutil/unique_handle.h"
+
+namespace {
+
+std::wstring Prefixed(std::wstring path) {
+    AddLongPathPrefix(&path);
+    return path;
+}
+
+// A drive letter that names no drive here.
+std::wstring MissingDrive() {
+    const DWORD drives = ::GetLogicalDrives();
+    for (wchar_t letter = L'Q'; letter <= L'Y'; ++letter) {
+        if ((drives & (1u << (letter - L'A'))) == 0) {
+            return std::wstring(1, letter) + L":";
+        }
+    }
+    ADD_FAILURE() << "every drive letter is taken";
+    return L"Q:";
+}
+
+struct Expected {
+    LogLevel level;
+    std::wstring context;
+    std::wstring message;
+};
+
+void ExpectEntries(const std::vector<std::unique_ptr<LogEntry>>& entries,
+                   const std::vector<Expected>& expected) {
+    ASSERT_EQ(entries.size(), expected.size());
+    for (size_t i = 0; i < expected.size(); ++i) {
+        EXPECT_EQ(entries[i]->Level, expected[i].level) << i;
+        EXPECT_EQ(entries[i]->Context, expected[i].context) << i;
+        EXPECT_EQ(entries[i]->Message, expected[i].message) << i;
+    }
+}
+
+struct PrefixCase {
+    std::wstring path;
+    std::wstring expected;
+};
+
+TEST(AddLongPathPrefix, GivesAbsolutePathsTheirLongForm) {
+    const PrefixCase cases[] = {
+        {L"\\\\?\\C:\\x", L"\\\\?\\C:\\x"},
+        {L"\\\\server\\share\\x", L"\\\\?\\UNC\\server\\share\\x"},
+        {L"C:\\x", L"\\\\?\\C:\\x"},
+        {L"C:x", L"C:x"},
+        {L"\\x", L"\\x"},
+        {L"relative\\x", L"relative\\x"},
+        {L"C:/x", L"C:/x"},
+        {L"", L""},
+        {L"\\\\.\\pipe\\x", L"\\\\?\\UNC\\.\\pipe\\x"},
+        {L"\\\\", L"\\\\?\\UNC\\"},
+        {L"C:", L"C:"},
+    };
+    for (const PrefixCase& c : cases) {
+        std::wstring path = c.path;
+        AddLongPathPrefix(&path);
+        EXPECT_EQ(path, c.expected) << testing::PrintToString(c.path);
+    }
+    AddLongPathPrefix(nullptr);
+}
+
+class FileSystemTest : public testing::Test {
+protected:
+    TempDir dir;
+    AcceptingLogger log;
+};
+
+TEST_F(FileSystemTest, FindFirstFileFindsAMatchAndHandsOverTheSearch) {
+    ASSERT_TRUE(WriteFileBytes(dir / L"one.log", "x"));
+    HANDLE raw = nullptr;
+    WIN32_FIND_DATAW data;
+    ASSERT_EQ(FindFirstFileAPIWrapper(&raw, &data, false, true, dir / L"*.log"), 0u);
+    UniqueFindHandle search(raw);
+    EXPECT_TRUE(search);
+    EXPECT_STREQ(data.cFileName, L"one.log");
+    EXPECT_TRUE(log.Take().empty());
+}
+
+TEST_F(FileSystemTest, FindFirstFileWithoutMatch) {
+    const std::wstring pattern = dir / L"*.none";
+    HANDLE handle = nullptr;
+    WIN32_FIND_DATAW data;
+
+    // Counted as success: no entry, and the invalid handle tells "nothing found".
+    EXPECT_EQ(FindFirstFileAPIWrapper(&handle, &data, true, true, pattern), 0u);
+    EXPECT_EQ(handle, INVALID_HANDLE_VALUE);
+    EXPECT_TRUE(log.Take().empty());
+
+    EXPECT_EQ(FindFirstFileAPIWrapper(&handle, &data, false, false, pattern), 2u);
+    EXPECT_TRUE(log.Take().empty());
+
+    EXPECT_EQ(FindFirstFileAPIWrapper(&handle, &data, false, true, pattern), 2u);
+    ExpectEntries(log.Take(), {{LogLevel::Error, L"FindFirstFileAPIWrapper",
+                                L"FindFirstFile for path '" + Prefixed(pattern) +
+                                    L"' returned: " + GetErrorMessage(2)}});
+
+    // A missing folder is "not found" too.
+    EXPECT_EQ(FindFirstFileAPIWrapper(&handle, &data, true, true, dir / L"missing\\*.log"), 0u);
+    EXPECT_EQ(FindFirstFileAPIWrapper(&handle, &data, false, false, dir / L"missing\\*.log"), 3u);
+    EXPECT_TRUE(log.Take().empty());
+}
+
+TEST_F(FileSystemTest, FindFirstFileRejectsNullOutPointers) {
+    HANDLE handle = nullptr;
+    WIN32_FIND_DATAW data;
+    EXPECT_EQ(FindFirstFileAPIWrapper(nullptr, &data, false, true, dir / L"*"), 87u);
+    EXPECT_EQ(FindFirstFileAPIWrapper(&handle, nullptr, false, true, dir / L"*"), 87u);
+    EXPECT_EQ(handle, nullptr);
+    EXPECT_TRUE(log.Take().empty());
+}
+
+struct CreatedCase {
+    DWORD disposition;
+    bool fileExists;
+    bool created;
+};
+
+TEST_F(FileSystemTest, CreateFileTellsWhetherItMadeTheFile) {
+    const CreatedCase cases[] = {
+        {OPEN_ALWAYS, false, true},   {OPEN_ALWAYS, true, false},
+        {CREATE_ALWAYS, false, true}, {CREATE_ALWAYS, true, true},
+        {CREATE_NEW, false, false},   {OPEN_EXISTING, true, false},
+        {TRUNCATE_EXISTING, true, false},
+    };
+    int n = 0;
+    for (const CreatedCase& c : cases) {
+        const std::wstring path = dir / (L"file" + std::to_wstring(n++));
+        if (c.fileExists) {
+            ASSERT_TRUE(WriteFileBytes(path, "content"));
+        }
+        HANDLE raw = INVALID_HANDLE_VALUE;
+        bool created = !c.created;
+        ASSERT_EQ(CreateFileAPIWrapper(&raw, GENERIC_WRITE, 0, nullptr, c.disposition, 0, nullptr,
+                                       false, true, true, &created, path),
+                  0u)
+            << c.disposition;
+        UniqueFileHandle file(raw);
+        EXPECT_TRUE(file);
+        EXPECT_EQ(created, c.created) << c.disposition << " exists " << c.fileExists;
+    }
+    EXPECT_TRUE(log.Take().empty());
+}
+
+TEST_F(FileSystemTest, CreateFileNotFound) {
+    const std::wstring path = dir / L"missing.txt";
+    HANDLE handle = nullptr;
+    bool created = true;
+
+    EXPECT_EQ(CreateFileAPIWrapper(&handle, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr,
+                                   true, true, false, &created, path),
+              0u);
+    EXPECT_EQ(handle, INVALID_HANDLE_VALUE);
+    EXPECT_FALSE(created);
+    EXPECT_TRUE(log.Take().empty());
+
+    EXPECT_EQ(CreateFileAPIWrapper(&handle, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr,
+                                   true, true, true, nullptr, path),
+              0u);
+    ExpectEntries(log.Take(), {{LogLevel::Info, L"CreateFileAPIWrapper",
+                                L"File '" + Prefixed(path) + L"' does not exist."}});
+
+    EXPECT_EQ(CreateFileAPIWrapper(&handle, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr,
+                                   false, true, true, nullptr, path),
+              2u);
+    ExpectEntries(log.Take(), {{LogLevel::Error, L"CreateFileAPIWrapper",
+                                L"CreateFile for file '" + Prefixed(path) + L"' returned: " +
+                                    GetErrorMessage(2)}});
+
+    EXPECT_EQ(CreateFileAPIWrapper(&handle, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr,
+                                   false, false, true, nullptr, path),
+              2u);
+    EXPECT_TRUE(log.Take().empty());
+}
+
+TEST_F(FileSystemTest, CreateFileReportsOtherFailuresEvenWithNotFoundAsSuccess) {
+    const std::wstring path = dir / L"held.txt";
+    UniqueFileHandle holder(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                          0, nullptr));
+    ASSERT_TRUE(holder);
+    HANDLE handle = nullptr;
+    EXPECT_EQ(CreateFileAPIWrapper(&handle, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr,
+                                   true, true, true, nullptr, path),
+              static_cast<DWORD>(ERROR_SHARING_VIOLATION));
+    EXPECT_EQ(handle, INVALID_HANDLE_VALUE);
+    ExpectEntries(log.Take(), {{LogLevel::Error, L"CreateFileAPIWrapper",
+                                L"CreateFile for file '" + Prefixed(path) + L"' returned: " +
+                                    GetErrorMessage(ERROR_SHARING_VIOLATION)}});
+}
+
+TEST_F(FileSystemTest, CreateFileRejectsANullHandlePointer) {
+    bool created = true;
+    EXPECT_EQ(CreateFileAPIWrapper(nullptr, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr,
+                                   false, true, true, &created, dir / L"never"),
+              87u);
+    EXPECT_FALSE(created);
+    EXPECT_EQ(::GetFileAttributesW((dir / L"never").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(log.Take().empty());
+}
+
+TEST_F(FileSystemTest, CreateDirectoryLogsCreatedExistingAndFailed) {
+    const std::wstring path = dir / L"new";
+    EXPECT_EQ(CreateDirectoryAPIWrapper(true, true, path), 0u);
+    EXPECT_TRUE(DirectoryExists(path));
+    EXPECT_EQ(CreateDirectoryAPIWrapper(true, true, path), 0u);
+    ASSERT_TRUE(WriteFileBytes(dir / L"file", "x"));
+    EXPECT_EQ(CreateDirectoryAPIWrapper(true, true, dir / L"file"), 0u);
+    const std::wstring orphan = dir / L"missing\\child";
+    EXPECT_EQ(CreateDirectoryAPIWrapper(true, true, orphan), 3u);
+    ExpectEntries(
+        log.Take(),
+        {{LogLevel::Info, L"CreateDirectoryAPIWrapper",
+          L"Created the directory '" + Prefixed(path) + L"'"},
+         {LogLevel::Debug, L"CreateDirectoryAPIWrapper",
+          L"Directory already exists: '" + Prefixed(path) + L"'"},
+         {LogLevel::Debug, L"CreateDirectoryAPIWrapper",
+          L"Directory already exists: '" + Prefixed(dir / L"file") + L"'"},
+         {LogLevel::Error, L"CreateDirectoryAPIWrapper",
+          L"The directory '" + Prefixed(orphan) + L"' could not be created because: " +
+              GetErrorMessage(3)}});
+
+    // Switches off: the same outcomes, no entries.
+    EXPECT_EQ(CreateDirectoryAPIWrapper(false, false, dir / L"quiet"), 0u);
+    EXPECT_EQ(CreateDirectoryAPIWrapper(false, false, dir / L"quiet"), 0u);
+    EXPECT_EQ(CreateDirectoryAPIWrapper(false, false, orphan), 3u);
+    EXPECT_TRUE(log.Take().empty());
+}
+
+TEST_F(FileSystemTest, DirectoryExistsOnlyForDirectories) {
+    ASSERT_TRUE(WriteFileBytes(dir / L"file", "x"));
+    EXPECT_TRUE(DirectoryExists(dir.path()));
+    EXPECT_TRUE(DirectoryExists(dir.path() + L"\\"));
+    EXPECT_FALSE(DirectoryExists(dir / L"file"));
+    EXPECT_FALSE(DirectoryExists(dir / L"missing"));
+    EXPECT_TRUE(DirectoryExists(L"C:"));
+    EXPECT_FALSE(DirectoryExists(MissingDrive()));
+    EXPECT_FALSE(DirectoryExists(L""));
+}
+
+TEST_F(FileSystemTest, CreateDirectoryRecursiveBuildsTheChainFromTheTop) {
+    const std::wstring a = dir / L"a";
+    const std::wstring b = a + L"\\b";
+    const std::wstring c = b + L"\\c";
+    EXPECT_EQ(CreateDirectoryRecursive(true, true, c + L"\\"), 0u);
+    EXPECT_TRUE(DirectoryExists(c));
+    ExpectEntries(log.Take(),
+                  {{LogLevel::Info, L"CreateDirectoryAPIWrapper",
+                    L"Created the directory '" + Prefixed(a) + L"'"},
+                   {LogLevel::Info, L"CreateDirectoryAPIWrapper",
+                    L"Created the directory '" + Prefixed(b) + L"'"},
+                   {LogLevel::Info, L"CreateDirectoryAPIWrapper",
+                    L"Created the directory '" + Prefixed(c) + L"'"}});
+
+    // Existing: only the last level is tried, and it says so at Debug.
+    EXPECT_EQ(CreateDirectoryRecursive(true, true, c), 0u);
+    ExpectEntries(log.Take(), {{LogLevel::Debug, L"CreateDirectoryAPIWrapper",
+                                L"Directory already exists: '" + Prefixed(c) + L"'"}});
+}
+
+TEST_F(FileSystemTest, CreateDirectoryRecursiveRejectsEmptyAndUnrootedChains) {
+    EXPECT_EQ(CreateDirectoryRecursive(true, true, L""), 87u);
+    EXPECT_EQ(CreateDirectoryRecursive(true, true, L"\\\\"), 87u);
+    const std::wstring drive = MissingDrive();
+    EXPECT_EQ(CreateDirectoryRecursive(true, true, drive + L"\\a\\b"), 87u);
+    EXPECT_FALSE(DirectoryExists(drive + L"\\a"));
+    EXPECT_TRUE(log.Take().empty());
+}
+
+TEST_F(FileSystemTest, CreateDirectoryRecursiveStopsAtTheFirstFailure) {
+    // A file where a folder of the chain should be.
+    ASSERT_TRUE(WriteFileBytes(dir / L"blocker", "x"));
+    const std::wstring blocked = dir / L"blocker\\sub\\leaf";
+    EXPECT_NE(CreateDirectoryRecursive(true, false, blocked), 0u);
+    const auto entries = log.Take();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]->Level, LogLevel::Error);
+    EXPECT_NE(entries[0]->Message.find(Prefixed(dir / L"blocker\\sub")), std::wstring::npos);
+}
+
+}  // namespace
