@@ -1,1 +1,79 @@
-// placeholder
+#include "logging/logger_control.h"
+
+#include <process.h>
+
+#include <cerrno>
+
+#include "logging/log_writer.h"
+#include "logging/logger.h"
+#include "winutil/error_message.h"
+#include "winutil/identity.h"
+#include "winutil/path_helpers.h"
+
+namespace {
+
+// How long StopLogger lets the writer finish what is queued before it goes on without it.
+constexpr DWORD writerStopWaitMs = 15000;
+
+}  // namespace
+
+std::wstring DeriveLogFilePath(const std::wstring& modulePath) {
+    // The executable's own extension stays: tool.exe logs to tool.exe.log.
+    return modulePath.empty() ? std::wstring(L"Emergency.log") : modulePath + L".log";
+}
+
+std::wstring DeriveEventSourceName(const std::wstring& modulePath) {
+    return modulePath.empty() ? std::wstring(L"DefaultEventSource")
+                              : GetFileNameFromPath(GetPathWithoutExtension(modulePath));
+}
+
+void EnsureLogFilePath() {
+    CriticalSectionGuard lock(LoggerLock());
+    Logger& logger = TheLogger();
+    if (logger.LogFilePath.empty()) {
+        logger.LogFilePath = DeriveLogFilePath(GetModuleFilePath());
+    }
+}
+
+DWORD StartLogger() {
+    CriticalSectionGuard lock(LoggerLock());
+    Logger& logger = TheLogger();
+    if (logger.WriterThread) {
+        return ERROR_SUCCESS;
+    }
+    EnsureLogFilePath();
+    logger.EventSource.reset(
+        ::RegisterEventSourceW(nullptr, DeriveEventSourceName(GetModuleFilePath()).c_str()));
+
+    // The new thread waits for LoggerLock before it handles its first entry, so it never
+    // sees the Logger half started.
+    const uintptr_t thread = ::_beginthreadex(nullptr, 0, &StartLoggerThreadProc, &logger, 0,
+                                              nullptr);
+    if (thread == 0) {
+        return ErrnoToWin32Error(errno);
+    }
+    logger.WriterThread.reset(reinterpret_cast<HANDLE>(thread));
+    logger.Running = true;
+    return ERROR_SUCCESS;
+}
+
+void StopLogger() {
+    HANDLE writer = nullptr;
+    {
+        CriticalSectionGuard lock(LoggerLock());
+        Logger& logger = TheLogger();
+        if (logger.WriterThread) {
+            // Behind every entry queued so far; the writer ends when it takes it.
+            logger.Queue.Push(nullptr);
+            writer = logger.WriterThread.get();
+        }
+    }
+    // Without LoggerLock: the writer needs it for every entry ahead of the stop request.
+    if (writer != nullptr) {
+        ::WaitForSingleObject(writer, writerStopWaitMs);
+    }
+    CriticalSectionGuard lock(LoggerLock());
+    Logger& logger = TheLogger();
+    logger.WriterThread.reset();
+    logger.EventSource.reset();
+}
