@@ -1,0 +1,337 @@
+#include "logging/log_writer.h"
+
+#include <cstdlib>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "logging/log_message.h"
+#include "logging/logger.h"
+#include "logging/logger_control.h"
+#include "tests/support/child_process.h"
+#include "tests/support/started_logger.h"
+#include "winutil/identity.h"
+#include "winutil/unique_handle.h"
+
+namespace {
+
+struct ReportedEvent {
+    HANDLE source;
+    WORD type;
+    WORD category;
+    DWORD id;
+    std::vector<unsigned char> sid;
+    WORD stringCount;
+    DWORD dataSize;
+    std::wstring text;
+};
+
+std::mutex reportedMutex;
+std::vector<ReportedEvent> reported;
+
+BOOL WINAPI RecordEvent(HANDLE source, WORD type, WORD category, DWORD id, PSID sid,
+                        WORD stringCount, DWORD dataSize, LPCWSTR* strings, LPVOID) {
+    ReportedEvent event{source, type, category, id, {}, stringCount, dataSize, {}};
+    if (sid != nullptr) {
+        const auto* bytes = static_cast<const unsigned char*>(sid);
+        event.sid.assign(bytes, bytes + ::GetLengthSid(sid));
+    }
+    if (stringCount > 0 && strings != nullptr && strings[0] != nullptr) {
+        event.text = strings[0];
+    }
+    std::lock_guard lock(reportedMutex);
+    reported.push_back(std::move(event));
+    return TRUE;
+}
+
+class RecordedEvents {
+public:
+    RecordedEvents() {
+        std::lock_guard lock(reportedMutex);
+        reported.clear();
+        SetReportEventFunction(&RecordEvent);
+    }
+    ~RecordedEvents() { SetReportEventFunction(nullptr); }
+    std::vector<ReportedEvent> Take() {
+        std::lock_guard lock(reportedMutex);
+        return std::exchange(reported, {});
+    }
+};
+
+std::vector<unsigned char> ProcessSid() {
+    PSID sid = nullptr;
+    EXPECT_EQ(GetProcessUserSid(&sid), 0u);
+    const UniqueCrtMemory owner(sid);
+    const auto* bytes = static_cast<const unsigned char*>(sid);
+    return {bytes, bytes + ::GetLengthSid(sid)};
+}
+
+void SetLogger(std::uint32_t lineFields, std::uint32_t maxLogFileSize = 0xA00000) {
+    CriticalSectionGuard lock(LoggerLock());
+    TheLogger().LineFields = lineFields;
+    TheLogger().MaxLogFileSize = maxLogFileSize;
+}
+
+TEST(StartLoggerThreadProc, ThrowsItsTextForANullArgument) {
+    try {
+        StartLoggerThreadProc(nullptr);
+        FAIL() << "no exception";
+    } catch (const wchar_t* text) {
+        EXPECT_STREQ(text, L"StartLoggerThreadProc: arg0==NULL");
+    }
+}
+
+TEST(EventTypeAndId, FollowTheLevel) {
+    struct Case {
+        int level;
+        bool reported;
+        WORD type;
+        DWORD id;
+    };
+    const Case cases[] = {{-1, false, 0, 0},
+                          {0, false, 0, 0},
+                          {1, true, EVENTLOG_INFORMATION_TYPE, 103},
+                          {2, true, EVENTLOG_WARNING_TYPE, 102},
+                          {3, true, EVENTLOG_ERROR_TYPE, 101},
+                          {4, true, EVENTLOG_ERROR_TYPE, 101},
+                          {5, true, EVENTLOG_ERROR_TYPE, 101},
+                          {7, true, EVENTLOG_ERROR_TYPE, 101},
+                          {INT32_MIN, false, 0, 0}};
+    for (const Case& c : cases) {
+        WORD type = 0;
+        DWORD id = 0;
+        EXPECT_EQ(GetEventTypeAndId(static_cast<LogLevel>(c.level), type, id), c.reported)
+            << c.level;
+        if (c.reported) {
+            EXPECT_EQ(type, c.type) << c.level;
+            EXPECT_EQ(id, c.id) << c.level;
+        }
+    }
+}
+
+TEST(EscapeEventLogText, TurnsEveryFirstInsertIntoAPlainText) {
+    EXPECT_EQ(EscapeEventLogText(L"a %1 b %12 c %%1 %2"), L"a %_1 b %_12 c %%_1 %2");
+    EXPECT_EQ(EscapeEventLogText(L"%1%1"), L"%_1%_1");
+    EXPECT_EQ(EscapeEventLogText(L"no inserts"), L"no inserts");
+}
+
+TEST(Writer, ReportsFromInfoUpWithTypeIdSidAndTheEscapedText) {
+    RecordedEvents events;
+    {
+        StartedLogger logger(OutputEventLog);
+        for (int level : {-1, 0, 1, 2, 3, 4, 5, 7}) {
+            LogMessage(static_cast<LogLevel>(level), L"ctx", L"level " + std::to_wstring(level));
+        }
+        LogMessage(LogLevel::Info, L"ctx", L" raw %1\r\n%12 ");
+    }
+    const auto got = events.Take();
+    ASSERT_EQ(got.size(), 7u);
+    const std::pair<WORD, DWORD> expected[] = {{EVENTLOG_INFORMATION_TYPE, 103},
+                                               {EVENTLOG_WARNING_TYPE, 102},
+                                               {EVENTLOG_ERROR_TYPE, 101},
+                                               {EVENTLOG_ERROR_TYPE, 101},
+                                               {EVENTLOG_ERROR_TYPE, 101},
+                                               {EVENTLOG_ERROR_TYPE, 101},
+                                               {EVENTLOG_INFORMATION_TYPE, 103}};
+    const int levels[] = {1, 2, 3, 4, 5, 7};
+    const std::vector<unsigned char> sid = ProcessSid();
+    for (size_t i = 0; i < got.size(); ++i) {
+        EXPECT_NE(got[i].source, nullptr);
+        EXPECT_EQ(got[i].type, expected[i].first) << i;
+        EXPECT_EQ(got[i].id, expected[i].second) << i;
+        EXPECT_EQ(got[i].category, 0) << i;
+        EXPECT_EQ(got[i].stringCount, 1) << i;
+        EXPECT_EQ(got[i].dataSize, 0u) << i;
+        EXPECT_EQ(got[i].sid, sid) << i;
+        if (i < 6) {
+            EXPECT_EQ(got[i].text, L"level " + std::to_wstring(levels[i]));
+        }
+    }
+    // Neither trimmed nor cleaned of line breaks, only escaped.
+    EXPECT_EQ(got[6].text, L" raw %_1\r\n%_12 ");
+}
+
+TEST(Writer, WritesEveryEntryQueuedBeforeTheStopRequest) {
+    StartedLogger logger;
+    SetLogger(LineContext);
+    LogMessage(LogLevel::Info, L"c", L"one");
+    LogMessage(LogLevel::Debug, L"c", L"two");
+    LogMessage(LogLevel::Error, L"c", L"three");
+    StopLogger();
+    const auto lines = ReadLogLines(logger.logPath());
+    EXPECT_EQ(lines, (std::vector<std::wstring>{L"c,one", L"c,two", L"c,three"}));
+}
+
+TEST(Writer, UsesTheDefaultOutputsOfTheMomentItWrites) {
+    RecordedEvents events;
+    StartedLogger logger(OutputFile);
+    {
+        // Held while submitting, so the writer cannot take the entry before the change.
+        CriticalSectionGuard lock(LoggerLock());
+        LogMessage(LogLevel::Info, L"c", L"late");
+        TheLogger().DefaultOutputs = OutputEventLog;
+    }
+    StopLogger();
+    EXPECT_TRUE(ReadLogText(logger.logPath()).empty());
+    const auto got = events.Take();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].text, L"late");
+}
+
+TEST(Writer, WritesTheMarkWheneverTheFileIsEmpty) {
+    StartedLogger logger;
+    SetLogger(0);
+    LogMessage(LogLevel::Info, L"c", L"first");
+    StopLogger();
+    EXPECT_EQ(ReadLogText(logger.logPath()), L"\xFEFF" L"first\r\n");
+
+    // Someone empties the file between two entries.
+    ASSERT_TRUE(WriteFileBytes(logger.logPath(), ""));
+    ASSERT_EQ(StartLogger(), 0u);
+    LogMessage(LogLevel::Info, L"c", L"second");
+    LogMessage(LogLevel::Info, L"c", L"third");
+    StopLogger();
+    EXPECT_EQ(ReadLogText(logger.logPath()), L"\xFEFF" L"second\r\nthird\r\n");
+}
+
+std::vector<std::wstring> RotatedCopies(const TempDir& dir) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW data;
+    UniqueFindHandle search(::FindFirstFileW((dir / L"tool.exe.*.log").c_str(), &data));
+    if (search) {
+        do {
+            names.push_back(data.cFileName);
+        } while (::FindNextFileW(search.get(), &data));
+    }
+    return names;
+}
+
+TEST(Writer, RotatesOnlyAFileLargerThanTheMaximum) {
+    StartedLogger logger;
+    // BOM + "aaaa\r\n": 2 + 12 bytes.
+    SetLogger(0, 14);
+    LogMessage(LogLevel::Info, L"c", L"aaaa");
+    LogMessage(LogLevel::Info, L"c", L"bbbb");  // the file holds exactly the maximum: no rotation
+    LogMessage(LogLevel::Info, L"c", L"cccc");  // now larger: rotated before this line
+    StopLogger();
+
+    EXPECT_EQ(ReadLogText(logger.logPath()), L"\xFEFF" L"cccc\r\n");
+    const auto copies = RotatedCopies(logger.dir());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(ReadLogText(logger.dir() / copies[0]), L"\xFEFF" L"aaaa\r\nbbbb\r\n");
+}
+
+TEST(Writer, AnUnopenableLogFileLosesOnlyTheFileLine) {
+    RecordedEvents events;
+    StartedLogger logger(OutputFile | OutputEventLog);
+    // A folder stands where the log file should be.
+    ASSERT_TRUE(::CreateDirectoryW(logger.logPath().c_str(), nullptr));
+    LogMessage(LogLevel::Info, L"c", L"still reported");
+    StopLogger();
+    const auto got = events.Take();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].text, L"still reported");
+}
+
+TEST(Writer, KeepsEachThreadsOrderWithManySubmitters) {
+    constexpr int threads = 4;
+    constexpr int perThread = 2000;
+    StartedLogger logger;
+    SetLogger(LineThreadId | LineContext);
+    std::vector<std::thread> submitters;
+    for (int t = 0; t < threads; ++t) {
+        submitters.emplace_back([t] {
+            for (int i = 0; i < perThread; ++i) {
+                LogMessage(LogLevel::Info, L"t" + std::to_wstring(t), std::to_wstring(i));
+            }
+        });
+    }
+    for (std::thread& submitter : submitters) {
+        submitter.join();
+    }
+    StopLogger();
+
+    const auto lines = ReadLogLines(logger.logPath());
+    ASSERT_EQ(lines.size(), static_cast<size_t>(threads * perThread));
+    std::vector<int> next(threads, 0);
+    for (const std::wstring& line : lines) {
+        // threadid,tN,i
+        const size_t first = line.find(L',');
+        const size_t second = line.find(L',', first + 1);
+        ASSERT_NE(second, std::wstring::npos) << line;
+        const int t = std::stoi(line.substr(first + 2, second - first - 2));
+        const int i = std::stoi(line.substr(second + 1));
+        ASSERT_GE(t, 0);
+        ASSERT_LT(t, threads);
+        EXPECT_EQ(i, next[t]) << "thread " << t;
+        next[t] = i + 1;
+    }
+    EXPECT_EQ(next, std::vector<int>(threads, perThread));
+}
+
+// The console step, seen from outside: a child writes through the logger with its standard
+// streams redirected into files.
+constexpr wchar_t consoleChildVariable[] = L"ENERGYCONV_CONSOLE_CHILD";
+
+TEST(WriterConsoleChild, Run) {
+    const wchar_t* mode = _wgetenv(consoleChildVariable);
+    if (mode == nullptr) {
+        GTEST_SKIP() << "runs only as the child of WriterConsole tests";
+    }
+    StartedLogger logger(OutputConsole | OutputFile);
+    // A folder where the log file should be: the console must not care.
+    ::CreateDirectoryW(logger.logPath().c_str(), nullptr);
+    SetLogger(std::wstring(mode) == L"levels" ? 0xFFFFFFFF : ~LineLevel);
+    for (int level : {-1, 0, 1, 2, 3, 4, 5, 7}) {
+        LogMessage(static_cast<LogLevel>(level), L"ctx", L"L" + std::to_wstring(level) + L" %1 %s");
+    }
+}
+
+ChildResult RunConsoleChild(const std::wstring& mode) {
+    ChildOptions options;
+    options.environment = {{consoleChildVariable, mode}};
+    return RunChild(CurrentExecutablePath(), {L"--gtest_filter=WriterConsoleChild.Run"}, options);
+}
+
+std::string Lines(std::initializer_list<int> levels) {
+    std::string text;
+    for (int level : levels) {
+        text += "L" + std::to_string(level) + " %1 %s\n";
+    }
+    return text;
+}
+
+// What the child printed through the logger, without the test framework's own lines.
+std::string LoggerOutput(const std::string& output) {
+    std::string result;
+    size_t start = 0;
+    while (start < output.size()) {
+        size_t end = output.find('\n', start);
+        end = end == std::string::npos ? output.size() : end + 1;
+        std::string line = output.substr(start, end - start);
+        line.erase(std::remove(line.begin(), line.end(), '\r'), line.end());
+        if (line.starts_with("L")) {
+            result += line;
+        }
+        start = end;
+    }
+    return result;
+}
+
+TEST(WriterConsole, SendsWarningsAndErrorsToStandardErrorWhileLevelsAreShown) {
+    const ChildResult child = RunConsoleChild(L"levels");
+    ASSERT_EQ(child.exitCode, 0u) << child.stdOut << child.stdErr;
+    EXPECT_EQ(LoggerOutput(child.stdOut), Lines({-1, 0, 1, 5, 7}));
+    EXPECT_EQ(LoggerOutput(child.stdErr), Lines({2, 3, 4}));
+}
+
+TEST(WriterConsole, SendsEverythingToStandardOutputWithoutLevels) {
+    const ChildResult child = RunConsoleChild(L"plain");
+    ASSERT_EQ(child.exitCode, 0u) << child.stdOut << child.stdErr;
+    EXPECT_EQ(LoggerOutput(child.stdOut), Lines({-1, 0, 1, 2, 3, 4, 5, 7}));
+    EXPECT_EQ(LoggerOutput(child.stdErr), "");
+}
+
+}  // namespace
