@@ -1,0 +1,291 @@
+#include "logging/log_message.h"
+
+#include <atomic>
+#include <chrono>
+#include <cstdint>
+#include <future>
+#include <latch>
+#include <limits>
+#include <new>
+#include <string>
+#include <thread>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "logging/logger.h"
+#include "logging/split_user_name.h"
+#include "tests/support/queue_capture.h"
+#include "winutil/identity.h"
+#include "winutil/unique_handle.h"
+
+// Allocation failure on demand, for the out-of-memory path. Armed for one thread at a time,
+// it fails that thread's allocation number `failAt` (counting from 0 after arming); every
+// other allocation of this test binary is served as usual.
+namespace {
+std::atomic<DWORD> failingThread{0};
+std::atomic<long> allocationsBeforeFailure{0};
+}  // namespace
+
+void* operator new(std::size_t size) {
+    if (failingThread.load(std::memory_order_relaxed) == ::GetCurrentThreadId() &&
+        allocationsBeforeFailure.fetch_sub(1, std::memory_order_relaxed) == 0) {
+        throw std::bad_alloc();
+    }
+    // The process heap gives the 16-byte alignment that new promises on 64-bit Windows.
+    if (void* block = ::HeapAlloc(::GetProcessHeap(), 0, size == 0 ? 1 : size)) {
+        return block;
+    }
+    throw std::bad_alloc();
+}
+
+void operator delete(void* block) noexcept {
+    if (block != nullptr) {
+        ::HeapFree(::GetProcessHeap(), 0, block);
+    }
+}
+void operator delete(void* block, std::size_t) noexcept { ::operator delete(block); }
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Long enough for any loaded machine; only a deadlock ever reaches it.
+constexpr auto kHangLimit = 20s;
+
+class FailingAllocation {
+public:
+    explicit FailingAllocation(long failAt) {
+        allocationsBeforeFailure = failAt;
+        failingThread = ::GetCurrentThreadId();
+    }
+    ~FailingAllocation() { failingThread = 0; }
+    FailingAllocation(const FailingAllocation&) = delete;
+    FailingAllocation& operator=(const FailingAllocation&) = delete;
+};
+
+// Runs `work` on a thread of its own, detached, so that a hung call fails the test through
+// the caller's limited wait instead of hanging it.
+template <typename Work>
+auto StartOnThread(Work work) {
+    std::packaged_task<decltype(work())()> task(std::move(work));
+    auto result = task.get_future();
+    std::thread(std::move(task)).detach();
+    return result;
+}
+
+void SetLineFields(std::uint32_t fields) {
+    CriticalSectionGuard lock(LoggerLock());
+    TheLogger().LineFields = fields;
+}
+
+void SetMinimumLevel(LogLevel level) {
+    CriticalSectionGuard lock(LoggerLock());
+    TheLogger().MinimumLevel = level;
+}
+
+std::uint64_t Ticks(const FILETIME& time) {
+    return (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
+}
+
+std::uint64_t NowTicks() {
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
+    return Ticks(now);
+}
+
+TEST(LogMessage, DropsEveryLevelBeforeTheLoggerRuns) {
+    SetMinimumLevel(LogLevel::Debug);  // Running stays false
+    for (const LogLevel level : {LogLevel::Debug, LogLevel::Info, LogLevel::Error, LogLevel::None,
+                                 static_cast<LogLevel>(std::numeric_limits<std::int32_t>::max())}) {
+        LogMessage(level, L"main", L"too early");
+    }
+    EXPECT_TRUE(DrainQueue(TheLogger().Queue).empty());
+}
+
+TEST(LogMessage, AcceptsLevelsFromMinimumLevelUpInSignedOrder) {
+    struct LevelCase {
+        LogLevel Minimum;
+        std::int32_t Level;
+        bool Accepted;
+    };
+    const LevelCase cases[] = {
+        {LogLevel::Warning, 2, true},
+        {LogLevel::Warning, 1, false},
+        {LogLevel::Warning, 3, true},
+        {LogLevel::None, 5, true},
+        {LogLevel::None, 4, false},
+        {LogLevel::None, 6, true},
+        {LogLevel::Debug, -1, false},
+        {LogLevel::Info, std::numeric_limits<std::int32_t>::min(), false},
+    };
+    AcceptingLogger accepting;
+    for (const LevelCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "minimum " << static_cast<int>(c.Minimum) << ", level "
+                                        << c.Level);
+        SetMinimumLevel(c.Minimum);
+        LogMessage(static_cast<LogLevel>(c.Level), L"main", L"boundary");
+        const auto entries = accepting.Take();
+        ASSERT_EQ(entries.size(), c.Accepted ? 1u : 0u);
+        if (c.Accepted) {
+            EXPECT_EQ(static_cast<std::int32_t>(entries[0]->Level), c.Level);
+        }
+    }
+}
+
+TEST(LogMessage, CapturesWhatLineFieldsAskForAndAlwaysTheSid) {
+    struct FieldsCase {
+        std::uint32_t Fields;
+        bool Time;
+        bool ThreadId;
+        bool User;
+    };
+    const FieldsCase cases[] = {
+        {0xFFFFFFFF, true, true, true},
+        {0xFFFFFFFF & ~(LineTime | LineThreadId), false, false, true},
+        {0xFFFFFFFF & ~LineUser, true, true, false},
+        {LineLevel | LineContext, false, false, false},
+        {LineTime, true, false, false},
+    };
+
+    std::wstring name;
+    ASSERT_EQ(GetCurrentUserName(name), 0u);
+    std::wstring expectedDomain;
+    std::wstring expectedUser;
+    SplitUserName(name, expectedDomain, expectedUser);
+    // Empty user fields below mean "not looked up" only while a lookup does give a name.
+    ASSERT_FALSE(expectedDomain.empty() || expectedUser.empty()) << "no DOMAIN\\user: " << name.c_str();
+
+    PSID processSid = nullptr;
+    ASSERT_EQ(GetProcessUserSid(&processSid), 0u);
+    const UniqueCrtMemory processSidOwner(processSid);
+
+    AcceptingLogger accepting;
+    for (const FieldsCase& c : cases) {
+        SCOPED_TRACE(testing::Message() << "LineFields 0x" << std::hex << c.Fields);
+        SetLineFields(c.Fields);
+        const std::uint64_t before = NowTicks();
+        LogMessage(LogLevel::Error, L"CreateFileAPIWrapper", L"Cannot open C:\\data\\in.xml");
+        const std::uint64_t after = NowTicks();
+        {
+            // Queued entries keep the marker: the writer reads DefaultOutputs when it writes.
+            CriticalSectionGuard lock(LoggerLock());
+            TheLogger().DefaultOutputs = OutputConsole;
+        }
+
+        auto entries = accepting.Take();
+        ASSERT_EQ(entries.size(), 1u);
+        const LogEntry& entry = *entries[0];
+        EXPECT_EQ(entry.Message, L"Cannot open C:\\data\\in.xml");
+        EXPECT_EQ(entry.Context, L"CreateFileAPIWrapper");
+        EXPECT_EQ(entry.Level, LogLevel::Error);
+        EXPECT_EQ(entry.Outputs, UseDefaultOutputs);
+        if (c.Time) {
+            EXPECT_GE(Ticks(entry.Time), before);
+            EXPECT_LE(Ticks(entry.Time), after);
+        } else {
+            EXPECT_EQ(Ticks(entry.Time), 0u);
+        }
+        EXPECT_EQ(entry.ThreadId, c.ThreadId ? ::GetCurrentThreadId() : 0u);
+        EXPECT_EQ(entry.UserDomain, c.User ? expectedDomain : L"");
+        EXPECT_EQ(entry.UserName, c.User ? expectedUser : L"");
+        ASSERT_NE(entry.Sid, nullptr);
+        EXPECT_TRUE(::EqualSid(entry.Sid, processSid));
+    }
+}
+
+TEST(LogMessage, ConcurrentSubmittersLoseNothingAndKeepEachThreadsOrder) {
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 2500;
+    AcceptingLogger accepting;
+
+    struct Seen {
+        std::vector<std::vector<int>> PerThread = std::vector<std::vector<int>>(kThreads);
+        DWORD Error = 0xDEADBEEF;
+        bool Garbled = false;
+    };
+    // The test takes the writer's place as the single consumer, popping while they push.
+    auto consumer = StartOnThread([] {
+        Seen seen;
+        for (;;) {
+            DWORD error = 0xDEADBEEF;
+            std::unique_ptr<LogEntry> entry = TheLogger().Queue.Pop(error);
+            if (entry) {
+                int thread = -1;
+                int index = -1;
+                if (swscanf(entry->Message.c_str(), L"%d:%d", &thread, &index) != 2 ||
+                    thread < 0 || thread >= kThreads) {
+                    seen.Garbled = true;
+                } else {
+                    seen.PerThread[thread].push_back(index);
+                }
+            } else if (error != ERROR_INVALID_ADDRESS) {
+                seen.Error = error;
+                return seen;
+            }
+        }
+    });
+
+    std::latch start(kThreads);
+    std::vector<std::thread> producers;
+    for (int t = 0; t < kThreads; ++t) {
+        producers.emplace_back([t, &start] {
+            start.arrive_and_wait();
+            for (int i = 0; i < kPerThread; ++i) {
+                LogMessage(LogLevel::Info, L"producer",
+                           std::to_wstring(t) + L":" + std::to_wstring(i));
+            }
+        });
+    }
+    for (std::thread& producer : producers) {
+        producer.join();
+    }
+    TheLogger().Queue.Push(nullptr);
+
+    ASSERT_EQ(consumer.wait_for(kHangLimit), std::future_status::ready);
+    const Seen seen = consumer.get();
+    EXPECT_EQ(seen.Error, 0u) << "the consumer ended on a failed Pop";
+    EXPECT_FALSE(seen.Garbled);
+    std::vector<int> expected(kPerThread);
+    for (int i = 0; i < kPerThread; ++i) {
+        expected[i] = i;
+    }
+    for (int t = 0; t < kThreads; ++t) {
+        EXPECT_EQ(seen.PerThread[t], expected) << "entries of thread " << t;
+    }
+}
+
+TEST(LogMessage, OutOfMemoryReachesTheCallerWithBothLocksFreeAndNothingQueued) {
+    AcceptingLogger accepting;
+    // Long enough that no copy fits in a string's own small buffer.
+    const std::wstring context(40, L'c');
+    const std::wstring message(200, L'm');
+
+    int failures = 0;
+    bool completed = false;
+    for (long failAt = 0; failAt < 100 && !completed; ++failAt) {
+        SCOPED_TRACE(testing::Message() << "allocation " << failAt << " fails");
+        try {
+            FailingAllocation failing(failAt);
+            LogMessage(LogLevel::Error, context, message);
+            completed = true;
+        } catch (const std::bad_alloc&) {
+            ++failures;
+        }
+
+        // Both locks are recursive for their owner, so only another thread can tell whether
+        // this one still holds them.
+        auto check = StartOnThread([] {
+            { CriticalSectionGuard lock(LoggerLock()); }
+            return DrainQueue(TheLogger().Queue).size();
+        });
+        ASSERT_EQ(check.wait_for(kHangLimit), std::future_status::ready) << "a lock is still held";
+        EXPECT_EQ(check.get(), completed ? 1u : 0u);
+    }
+    EXPECT_TRUE(completed);
+    // The entry, its two copies and the node at least, so failures surely came from inside.
+    EXPECT_GE(failures, 4);
+}
+
+}  // namespace

@@ -1,0 +1,175 @@
+#include "logging/log_queue.h"
+
+#include <chrono>
+#include <future>
+#include <memory>
+#include <string>
+#include <thread>
+#include <utility>
+
+#include <gtest/gtest.h>
+
+#include "winutil/unique_handle.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Long enough for any loaded machine; only a deadlock ever reaches it.
+constexpr auto kHangLimit = 20s;
+
+std::unique_ptr<LogEntry> MakeEntry(const wchar_t* message) {
+    auto entry = std::make_unique<LogEntry>();
+    entry->Message = message;
+    return entry;
+}
+
+struct Popped {
+    std::unique_ptr<LogEntry> Entry;
+    DWORD Error = 0xDEADBEEF;
+};
+
+// Runs `work` on a thread of its own. A hung call must fail the test, not hang it, so the
+// thread is detached and the caller waits on the future with a limit.
+template <typename Work>
+auto StartOnThread(Work work) {
+    std::packaged_task<decltype(work())()> task(std::move(work));
+    auto result = task.get_future();
+    std::thread(std::move(task)).detach();
+    return result;
+}
+
+auto StartPop(LogQueue& queue) {
+    return StartOnThread([&queue] {
+        Popped popped;
+        popped.Entry = queue.Pop(popped.Error);
+        return popped;
+    });
+}
+
+// A queue whose handles the test can also reach, to signal or inspect the event directly.
+struct OpenQueue {
+    OpenQueue()
+        : Mutex(::CreateMutexW(nullptr, FALSE, nullptr)),
+          Event(::CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+          Queue(UniqueHandle(Mutex), UniqueHandle(Event)) {}
+
+    // Takes the signal if there is one: the event resets itself when a wait passes.
+    bool EventSignalled() const { return ::WaitForSingleObject(Event, 0) == WAIT_OBJECT_0; }
+
+    const HANDLE Mutex;
+    const HANDLE Event;
+    LogQueue Queue;
+};
+
+TEST(LogQueue, PopWaitsOnAnEmptyQueueForEachPushAndForTheStopRequest) {
+    LogQueue queue;
+
+    auto first = StartPop(queue);
+    EXPECT_EQ(first.wait_for(300ms), std::future_status::timeout) << "Pop returned unasked";
+    queue.Push(MakeEntry(L"first"));
+    ASSERT_EQ(first.wait_for(kHangLimit), std::future_status::ready);
+    Popped popped = first.get();
+    ASSERT_NE(popped.Entry, nullptr);
+    EXPECT_EQ(popped.Entry->Message, L"first");
+    EXPECT_EQ(popped.Error, 0u);
+
+    auto stop = StartPop(queue);
+    EXPECT_EQ(stop.wait_for(300ms), std::future_status::timeout) << "Pop returned unasked";
+    queue.Push(nullptr);
+    ASSERT_EQ(stop.wait_for(kHangLimit), std::future_status::ready);
+    popped = stop.get();
+    EXPECT_EQ(popped.Entry, nullptr);
+    EXPECT_EQ(popped.Error, 0u);
+}
+
+TEST(LogQueue, TwoPushesAndOneWakeUpGiveBothInOrderWithoutASecondWait) {
+    OpenQueue open;
+    open.Queue.Push(MakeEntry(L"one"));
+    open.Queue.Push(MakeEntry(L"two"));  // the auto-reset event holds a single wake-up
+
+    DWORD error = 0xDEADBEEF;
+    std::unique_ptr<LogEntry> entry = open.Queue.Pop(error);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->Message, L"one");
+    EXPECT_EQ(error, 0u);
+    EXPECT_FALSE(open.EventSignalled()) << "a Pop that finds entries clears the signal";
+
+    // No signal is pending now: a Pop that waited would hang until the rescue push below.
+    auto next = StartPop(open.Queue);
+    const bool returned = next.wait_for(kHangLimit) == std::future_status::ready;
+    if (!returned) {
+        open.Queue.Push(nullptr);
+    }
+    ASSERT_TRUE(returned) << "Pop waited although an entry was queued";
+    Popped popped = next.get();
+    ASSERT_NE(popped.Entry, nullptr);
+    EXPECT_EQ(popped.Entry->Message, L"two");
+    EXPECT_EQ(popped.Error, 0u);
+}
+
+TEST(LogQueue, AStaleSignalGivesNullWith487AndLeavesTheQueueUsable) {
+    OpenQueue open;
+    ASSERT_TRUE(::SetEvent(open.Event));
+
+    DWORD error = 0xDEADBEEF;
+    EXPECT_EQ(open.Queue.Pop(error), nullptr);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_INVALID_ADDRESS));
+
+    open.Queue.Push(MakeEntry(L"after"));
+    open.Queue.Push(MakeEntry(L"later"));
+    for (const wchar_t* expected : {L"after", L"later"}) {
+        std::unique_ptr<LogEntry> entry = open.Queue.Pop(error);
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->Message, expected);
+        EXPECT_EQ(error, 0u);
+    }
+}
+
+TEST(LogQueue, WithoutItsMutexPushDropsAndPopFails) {
+    LogQueue queue(UniqueHandle(), UniqueHandle(::CreateEventW(nullptr, FALSE, FALSE, nullptr)));
+    queue.Push(MakeEntry(L"dropped"));
+    queue.Push(nullptr);
+
+    DWORD error = 0;
+    EXPECT_EQ(queue.Pop(error), nullptr);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_FUNCTION_FAILED));
+}
+
+TEST(LogQueue, WithoutItsEventPopGivesWhatIsQueuedThenFails) {
+    LogQueue queue(UniqueHandle(::CreateMutexW(nullptr, FALSE, nullptr)), UniqueHandle());
+    queue.Push(MakeEntry(L"queued"));
+
+    DWORD error = 0xDEADBEEF;
+    std::unique_ptr<LogEntry> entry = queue.Pop(error);
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->Message, L"queued");
+    EXPECT_EQ(error, 0u);
+
+    EXPECT_EQ(queue.Pop(error), nullptr);
+    EXPECT_EQ(error, static_cast<DWORD>(ERROR_FUNCTION_FAILED));
+}
+
+TEST(LogQueue, AnAbandonedMutexFailsOneWaitAndIsNotLeftHeld) {
+    OpenQueue open;
+    // A thread that ends while it owns the mutex leaves it abandoned.
+    std::thread([mutex = open.Mutex] { ::WaitForSingleObject(mutex, INFINITE); }).join();
+
+    open.Queue.Push(MakeEntry(L"dropped"));  // its wait reports the abandonment
+
+    // From another thread: this one would pass a mutex it still held.
+    auto other = StartOnThread([&open] {
+        open.Queue.Push(MakeEntry(L"kept"));
+        Popped popped;
+        popped.Entry = open.Queue.Pop(popped.Error);
+        return popped;
+    });
+    ASSERT_EQ(other.wait_for(kHangLimit), std::future_status::ready)
+        << "the mutex stayed held after the abandoned wait";
+    Popped popped = other.get();
+    ASSERT_NE(popped.Entry, nullptr);
+    EXPECT_EQ(popped.Entry->Message, L"kept");
+    EXPECT_EQ(popped.Error, 0u);
+}
+
+}  // namespace
