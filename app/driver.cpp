@@ -1,0 +1,120 @@
+#include "app/driver.h"
+
+#include <clocale>
+#include <cstdlib>
+#include <exception>
+#include <string>
+
+#include <boost/exception/diagnostic_information.hpp>
+#include <boost/exception/exception.hpp>
+#include <boost/format.hpp>
+
+#include "app/command_line.h"
+#include "app/invalid_parameter.h"
+#include "logging/log_message.h"
+#include "logging/log_options.h"
+#include "logging/logger.h"
+#include "logging/logger_control.h"
+#include "winutil/critical_section.h"
+#include "winutil/error_message.h"
+
+namespace {
+
+constexpr wchar_t mainContext[] = L"main";
+
+// Each byte taken as a signed 8-bit value and extended to 16 bits, with no code page: ASCII
+// keeps its value and 0x80 to 0xFF become U+FF80 to U+FFFF.
+std::wstring WidenBytes(const std::string& text) {
+    std::wstring wide;
+    wide.reserve(text.size());
+    for (const char c : text) {
+        wide.push_back(static_cast<wchar_t>(static_cast<signed char>(c)));
+    }
+    return wide;
+}
+
+// Steps 2 to 11 of a run; `status` keeps what was reached when an exception leaves.
+int RunGuardedSteps(int argc, const wchar_t* const* argv, const DriverSteps& steps,
+                    DWORD& status) {
+    _set_invalid_parameter_handler(InvalidParameterHandler);
+    _wsetlocale(LC_ALL, L"");
+    steps.startLogger();  // without a logger the run does the same work, silently
+    {
+        CriticalSectionGuard lock(LoggerLock());
+        TheLogger().MinimumLevel = LogLevel::Debug;
+    }
+    {
+        CriticalSectionGuard lock(LoggerLock());
+        TheLogger().DefaultOutputs = OutputConsole | OutputFile;
+    }
+
+    std::wstring source;
+    std::wstring target;
+    if (ParseCommandLine(argc, argv, source, target) != 0) {
+        LogMessage(LogLevel::Error, mainContext,
+                   L"Incorrect command line parameters (expected: source target)");
+        return ERROR_INVALID_PARAMETER;
+    }
+
+    status = steps.loadLibrary();
+    if (status != ERROR_SUCCESS) {
+        LogMessage(LogLevel::Error, mainContext,
+                   L"LoadLibrary failed with: " + steps.errorText(status));
+        return static_cast<int>(status);
+    }
+    if (!steps.findFunction()) {
+        LogMessage(LogLevel::Error, mainContext, L"Function ConvertEnergyDossier not found");
+        return ERROR_PROC_NOT_FOUND;
+    }
+
+    status = steps.convert(source, target);
+    if (status != ERROR_SUCCESS) {
+        LogMessage(LogLevel::Error, mainContext,
+                   L"ConvertEnergyDossier failed with: " + steps.errorText(status));
+        return static_cast<int>(status);
+    }
+    LogMessage(LogLevel::Info, mainContext, L"Finished successfully");
+    return 0;
+}
+
+}  // namespace
+
+DriverSteps RealDriverSteps(EnergyLibrary& library) {
+    DriverSteps steps;
+    steps.startLogger = [] { return StartLogger(); };
+    steps.stopLogger = [] { StopLogger(); };
+    steps.loadLibrary = [&library] { return library.Load(); };
+    steps.findFunction = [&library] { return library.FindFunction(); };
+    steps.convert = [&library](const std::wstring& source, const std::wstring& target) {
+        return library.Convert(source, target);
+    };
+    steps.errorText = [](DWORD code) { return GetErrorMessage(code); };
+    return steps;
+}
+
+int RunConverter(int argc, const wchar_t* const* argv, const DriverSteps& steps) {
+    DWORD status = ERROR_SUCCESS;
+    int exitCode = 0;
+    // Every exception raised through boost::throw_exception is a Boost and a standard
+    // exception at once; the Boost handler comes first, so such an exception goes there.
+    try {
+        exitCode = RunGuardedSteps(argc, argv, steps, status);
+    } catch (const wchar_t* text) {
+        LogMessage(LogLevel::Error, mainContext,
+                   (boost::wformat(L"Exception 1a: %s") % (text != nullptr ? text : L"(null)"))
+                       .str());
+        exitCode = static_cast<int>(status);
+    } catch (const boost::exception& e) {
+        LogMessage(LogLevel::Error, mainContext,
+                   (boost::wformat(L"Exception 1b: %s") %
+                    WidenBytes(boost::diagnostic_information(e)))
+                       .str());
+        exitCode = static_cast<int>(status);
+    } catch (const std::exception& e) {
+        LogMessage(LogLevel::Error, mainContext,
+                   (boost::wformat(L"Exception 1c: %s") % e.what()).str());
+        exitCode = static_cast<int>(status);
+    }
+    steps.stopLogger();
+    return exitCode;
+}

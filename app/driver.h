@@ -1,0 +1,33 @@
+// One run of the tool: prepares the runtime and the logger, checks the arguments, drives the
+// conversion and turns its outcome into a log entry and an exit code.
+#pragma once
+
+#include <functional>
+#include <string>
+
+#include "app/energy_library.h"
+#include "winutil/windows_api.h"
+
+// What a run does outside its own logic. The tool uses RealDriverSteps; tests replace steps
+// to reach every outcome and every exception handler.
+struct DriverSteps {
+    std::function<DWORD()> startLogger;
+    std::function<void()> stopLogger;
+    // 0, or the error code read right after the failed load.
+    std::function<DWORD()> loadLibrary;
+    // False when the loaded library lacks the conversion function.
+    std::function<bool()> findFunction;
+    // The conversion function's result for the two texts.
+    std::function<DWORD(const std::wstring& source, const std::wstring& target)> convert;
+    // The text that follows the prefix of a failure message.
+    std::function<std::wstring(DWORD code)> errorText;
+};
+
+// The logger's start and stop, GetErrorMessage, and `library` for the conversion.
+DriverSteps RealDriverSteps(EnergyLibrary& library);
+
+// The whole run, from installing the invalid-parameter handler to stopping the logger, which
+// happens exactly once on every way out, also after a handled exception. Returns the exit
+// code: 0, 87 for wrong arguments, the load error, 127 for a missing function, the function's
+// result, or after an exception the status reached so far.
+int RunConverter(int argc, const wchar_t* const* argv, const DriverSteps& steps);
