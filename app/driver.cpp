@@ -33,9 +33,12 @@ std::wstring WidenBytes(const std::string& text) {
     return wide;
 }
 
+void LogException(const boost::wformat& message) {
+    LogMessage(LogLevel::Error, mainContext, message.str());
+}
+
 // Steps 2 to 11 of a run; `status` keeps what was reached when an exception leaves.
-int RunGuardedSteps(int argc, const wchar_t* const* argv, const DriverSteps& steps,
-                    DWORD& status) {
+int RunGuardedSteps(int argc, const wchar_t* const* argv, const DriverSteps& steps, DWORD& status) {
     _set_invalid_parameter_handler(InvalidParameterHandler);
     _wsetlocale(LC_ALL, L"");
     steps.startLogger();  // without a logger the run does the same work, silently
@@ -100,19 +103,14 @@ int RunConverter(int argc, const wchar_t* const* argv, const DriverSteps& steps)
     try {
         exitCode = RunGuardedSteps(argc, argv, steps, status);
     } catch (const wchar_t* text) {
-        LogMessage(LogLevel::Error, mainContext,
-                   (boost::wformat(L"Exception 1a: %s") % (text != nullptr ? text : L"(null)"))
-                       .str());
+        LogException(boost::wformat(L"Exception 1a: %s") % (text != nullptr ? text : L"(null)"));
         exitCode = static_cast<int>(status);
     } catch (const boost::exception& e) {
-        LogMessage(LogLevel::Error, mainContext,
-                   (boost::wformat(L"Exception 1b: %s") %
-                    WidenBytes(boost::diagnostic_information(e)))
-                       .str());
+        LogException(boost::wformat(L"Exception 1b: %s") %
+                     WidenBytes(boost::diagnostic_information(e)));
         exitCode = static_cast<int>(status);
     } catch (const std::exception& e) {
-        LogMessage(LogLevel::Error, mainContext,
-                   (boost::wformat(L"Exception 1c: %s") % e.what()).str());
+        LogException(boost::wformat(L"Exception 1c: %s") % e.what());
         exitCode = static_cast<int>(status);
     }
     steps.stopLogger();

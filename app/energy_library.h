@@ -10,7 +10,7 @@
 using ConvertEnergyDossierFunction = DWORD(WINAPI*)(const wchar_t* source, const wchar_t* target);
 
 class EnergyLibrary {
-public:
+  public:
     // Loads energy.dll from the exe's folder or System32, never from the current directory
     // or PATH, where a planted copy would run inside the tool. 0, or the load's error code.
     DWORD Load();
@@ -21,7 +21,7 @@ public:
     // Calls the function found with the two texts and returns its result.
     DWORD Convert(const std::wstring& source, const std::wstring& target) const;
 
-private:
+  private:
     // Never freed: the library stays loaded until the process ends.
     HMODULE module_ = nullptr;
     ConvertEnergyDossierFunction function_ = nullptr;

@@ -6,7 +6,9 @@
 
 namespace {
 
-const wchar_t* OrUnknown(const wchar_t* text) { return text != nullptr ? text : L"(unknown)"; }
+const wchar_t* OrUnknown(const wchar_t* text) {
+    return text != nullptr ? text : L"(unknown)";
+}
 
 }  // namespace
 

@@ -68,8 +68,8 @@ extern "C" DWORD WINAPI ConvertEnergyDossier(const wchar_t* source, const wchar_
     // The source stays open, shared for reading only, until the page is written: a target
     // that names the same file then fails with a sharing violation instead of replacing the
     // dossier with its own page.
-    UniqueFileHandle in(::CreateFileW(source, GENERIC_READ, FILE_SHARE_READ, nullptr,
-                                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    UniqueFileHandle in(::CreateFileW(source, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!in) {
         return ::GetLastError();
     }
