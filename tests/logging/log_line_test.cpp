@@ -1,0 +1,273 @@
+#include "logging/log_line.h"
+
+#include <cstdint>
+#include <cwchar>
+#include <cstdlib>
+#include <limits>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr std::uint32_t kAllFields = LineTime | LineThreadId | LineUser | LineLevel | LineContext;
+
+std::uint64_t ToTicks(const FILETIME& time) {
+    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
+}
+
+FILETIME UtcFileTime(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second,
+                     WORD milliseconds) {
+    SYSTEMTIME calendar{};
+    calendar.wYear = year;
+    calendar.wMonth = month;
+    calendar.wDay = day;
+    calendar.wHour = hour;
+    calendar.wMinute = minute;
+    calendar.wSecond = second;
+    calendar.wMilliseconds = milliseconds;
+    FILETIME time{};
+    EXPECT_TRUE(::SystemTimeToFileTime(&calendar, &time));
+    return time;
+}
+
+// A moment shortly before now. Local time is reached through the zone's current bias, so
+// a check that reads the offset back holds only for moments in the current season.
+FILETIME RecentFileTime(std::uint64_t millisecondsAgo) {
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
+    const std::uint64_t ticks = ToTicks(now) - millisecondsAgo * 10'000;
+    // Whole milliseconds: the text has no finer field.
+    const std::uint64_t rounded = ticks - ticks % 10'000;
+    return FILETIME{static_cast<DWORD>(rounded), static_cast<DWORD>(rounded >> 32)};
+}
+
+// Reads a time text back into the UTC moment it stands for, to millisecond precision.
+// Fails the test when the text is not of the expected shape.
+std::uint64_t ParseTimestampAsUtcTicks(const std::wstring& text) {
+    EXPECT_EQ(text.size(), 29u) << text;
+    SYSTEMTIME local{};
+    unsigned year, month, day, hour, minute, second, ms, offsetHours, offsetMinutes;
+    wchar_t sign = 0;
+    const int read =
+        std::swscanf(text.c_str(), L"%4u-%2u-%2u %2u:%2u:%2u.%3u %lc%2u%2u", &year, &month, &day,
+                     &hour, &minute, &second, &ms, &sign, &offsetHours, &offsetMinutes);
+    EXPECT_EQ(read, 10) << text;
+    EXPECT_TRUE(sign == L'+' || sign == L'-') << text;
+    local.wYear = static_cast<WORD>(year);
+    local.wMonth = static_cast<WORD>(month);
+    local.wDay = static_cast<WORD>(day);
+    local.wHour = static_cast<WORD>(hour);
+    local.wMinute = static_cast<WORD>(minute);
+    local.wSecond = static_cast<WORD>(second);
+    local.wMilliseconds = static_cast<WORD>(ms);
+    FILETIME localTime{};
+    EXPECT_TRUE(::SystemTimeToFileTime(&local, &localTime)) << text;
+    const std::int64_t offset =
+        (static_cast<std::int64_t>(offsetHours) * 3600 + offsetMinutes * 60) * 10'000'000;
+    return ToTicks(localTime) - (sign == L'-' ? -offset : offset);
+}
+
+// --- the line ---------------------------------------------------------------------------
+
+struct LineCase {
+    const char* name;
+    std::int32_t level;
+    const wchar_t* domain;
+    const wchar_t* user;
+    std::uint32_t threadId;
+    const wchar_t* context;
+    const wchar_t* message;
+    std::uint32_t fields;
+    const wchar_t* expected;  // everything after the time text and its comma, if any
+};
+
+const LineCase kLineCases[] = {
+    {"AllFields", 1, L"OFFICE", L"operator", 4242, L"main", L"Finished successfully", kAllFields,
+     L"INFO ,OFFICE,operator,4242,main,Finished successfully\r\n"},
+    {"NoTime", 3, L"OFFICE", L"operator", 4242, L"main", L"Failed", kAllFields & ~LineTime,
+     L"ERROR,OFFICE,operator,4242,main,Failed\r\n"},
+    {"NoLevel", 3, L"OFFICE", L"operator", 7, L"main", L"Failed", kAllFields & ~LineLevel,
+     L"OFFICE,operator,7,main,Failed\r\n"},
+    {"NoOptionalField", 2, L"OFFICE", L"operator", 7, L"main", L"just this", 0, L"just this\r\n"},
+    {"EmptyUser", 0, L"", L"", 12, L"ctx", L"m", LineLevel | LineUser | LineThreadId,
+     L"DEBUG,,,12,m\r\n"},
+    {"EmptyMessage", 1, L"D", L"u", 12, L"main", L"", LineLevel | LineContext, L"INFO ,main,\r\n"},
+    {"MessageOfBlanksOnly", 1, L"D", L"u", 12, L"main", L" \t\r\n ", LineContext, L"main,\r\n"},
+    {"ThreadIdNotCaptured", 1, L"D", L"u", 0, L"main", L"m", LineThreadId, L"0,m\r\n"},
+    {"ThreadIdAboveSignedRange", 1, L"D", L"u", 0xFFFFFFFFu, L"main", L"m", LineThreadId,
+     L"4294967295,m\r\n"},
+    {"CrLfInsideAndAtTheEnds", 1, L"D", L"u", 1, L"main", L"  \tfirst\r\nsecond\n", LineContext,
+     L"main,first second\r\n"},
+    {"LoneCr", 1, L"D", L"u", 1, L"main", L"ab\rcd", LineContext, L"main,abcd\r\n"},
+    {"TwoLfs", 1, L"D", L"u", 1, L"main", L"ab\n\ncd", LineContext, L"main,ab  cd\r\n"},
+    {"InnerTabsAndBlanksKept", 1, L"D", L"u", 1, L"main", L"a\t b", LineContext, L"main,a\t b\r\n"},
+    {"BreaksInContextAndUser", 1, L"OF\rFICE", L"oper\nator", 1, L"ma\r\nin", L"m",
+     LineUser | LineContext, L"OFFICE,operator,main,m\r\n"},
+    {"CommasLeftAsTheyAre", 1, L"A,B", L"c", 1, L"x,y", L"one, two,", LineUser | LineContext,
+     L"A,B,c,x,y,one, two,\r\n"},
+    {"DirectivesUnchanged", 1, L"D", L"u", 1, L"%s", L"%1 %d %s %%", LineContext,
+     L"%s,%1 %d %s %%\r\n"},
+    {"UnknownLevels", 7, L"D", L"u", 1, L"c", L"m", LineLevel, L"UNKNW,m\r\n"},
+    {"NegativeLevel", -1, L"D", L"u", 1, L"c", L"m", LineLevel, L"UNKNW,m\r\n"},
+};
+
+class FormatLogLineTest : public testing::TestWithParam<LineCase> {};
+
+TEST_P(FormatLogLineTest, BuildsTheExpectedLine) {
+    const LineCase& c = GetParam();
+    LogEntry entry;
+    entry.Level = static_cast<LogLevel>(c.level);
+    entry.UserDomain = c.domain;
+    entry.UserName = c.user;
+    entry.ThreadId = c.threadId;
+    entry.Context = c.context;
+    entry.Message = c.message;
+    entry.Time = UtcFileTime(2024, 3, 5, 13, 7, 9, 42);
+
+    std::wstring expected = c.expected;
+    if ((c.fields & LineTime) != 0) {
+        expected = GetTimestampString(entry.Time) + L"," + expected;
+    }
+    EXPECT_EQ(FormatLogLine(entry, c.fields), expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(LogLine, FormatLogLineTest, testing::ValuesIn(kLineCases),
+                         [](const testing::TestParamInfo<LineCase>& info) {
+                             return std::string(info.param.name);
+                         });
+
+TEST(LogLine, TimeFieldLeadsWithTheTextOfTheEntrysTime) {
+    LogEntry entry;
+    entry.Message = L"m";
+    entry.Time = RecentFileTime(1234);
+    const std::wstring line = FormatLogLine(entry, LineTime | LineLevel);
+    ASSERT_EQ(line.size(), 29u + 1 + 6 + 1 + 2) << line;
+    EXPECT_EQ(ParseTimestampAsUtcTicks(line.substr(0, 29)), ToTicks(entry.Time));
+    EXPECT_EQ(line.substr(29), L",INFO ,m\r\n");
+}
+
+TEST(LogLine, ZeroTimeShowsTheTimeOfWriting) {
+    LogEntry entry;
+    FILETIME before{};
+    ::GetSystemTimeAsFileTime(&before);
+    const std::wstring line = FormatLogLine(entry, LineTime);
+    FILETIME after{};
+    ::GetSystemTimeAsFileTime(&after);
+    const std::uint64_t shown = ParseTimestampAsUtcTicks(line.substr(0, 29));
+    EXPECT_GE(shown + 10'000, ToTicks(before)) << line;
+    EXPECT_LE(shown, ToTicks(after)) << line;
+}
+
+// --- level tags -------------------------------------------------------------------------
+
+TEST(LevelTag, EveryLevelHasItsSixCharacterTag) {
+    const struct {
+        std::int32_t level;
+        const wchar_t* tag;
+    } cases[] = {
+        {0, L"DEBUG,"},
+        {1, L"INFO ,"},
+        {2, L"WARN ,"},
+        {3, L"ERROR,"},
+        {4, L"CRTCL,"},
+        {5, L"NONE ,"},
+        {6, L"UNKNW,"},
+        {7, L"UNKNW,"},
+        {std::numeric_limits<std::int32_t>::max(), L"UNKNW,"},
+        {-1, L"UNKNW,"},
+        {std::numeric_limits<std::int32_t>::min(), L"UNKNW,"},
+    };
+    for (const auto& c : cases) {
+        EXPECT_STREQ(GetLevelTag(static_cast<LogLevel>(c.level)), c.tag) << c.level;
+    }
+}
+
+// --- the time text ----------------------------------------------------------------------
+
+TEST(Timestamp, FormatsCalendarFieldsAndOffset) {
+    const struct {
+        SYSTEMTIME local;  // year, month, day of week, day, hour, minute, second, ms
+        bool ahead;
+        unsigned hours;
+        unsigned minutes;
+        const wchar_t* expected;
+    } cases[] = {
+        {{2024, 3, 2, 5, 14, 7, 9, 42}, true, 1, 0, L"2024-03-05 14:07:09.042 +0100"},
+        {{2024, 3, 2, 5, 5, 37, 9, 42}, false, 3, 0, L"2024-03-05 05:37:09.042 -0300"},
+        {{2024, 12, 2, 31, 23, 59, 59, 999}, true, 5, 30, L"2024-12-31 23:59:59.999 +0530"},
+        {{1601, 1, 1, 1, 0, 0, 0, 0}, true, 0, 0, L"1601-01-01 00:00:00.000 +0000"},
+        {{7, 1, 0, 2, 3, 4, 5, 6}, false, 9, 45, L"0007-01-02 03:04:05.006 -0945"},
+        {{2024, 6, 0, 30, 12, 0, 0, 100}, true, 14, 0, L"2024-06-30 12:00:00.100 +1400"},
+    };
+    for (const auto& c : cases) {
+        const std::wstring text = FormatTimestamp(c.local, c.ahead, c.hours, c.minutes);
+        EXPECT_EQ(text, c.expected);
+        EXPECT_EQ(text.size(), 29u) << text;
+    }
+}
+
+TEST(Timestamp, ZeroTimeMeansNow) {
+    FILETIME before{};
+    ::GetSystemTimeAsFileTime(&before);
+    const std::wstring text = GetTimestampString(FILETIME{});
+    FILETIME after{};
+    ::GetSystemTimeAsFileTime(&after);
+    // The text holds milliseconds, truncated; allow that much below the start.
+    const std::uint64_t shown = ParseTimestampAsUtcTicks(text);
+    EXPECT_GE(shown + 10'000, ToTicks(before)) << text;
+    EXPECT_LE(shown, ToTicks(after)) << text;
+}
+
+TEST(Timestamp, KnownTimeShowsItsLocalCalendarFields) {
+    // Whatever the zone of this process: the fields shown, moved back by the offset shown,
+    // must give the moment that went in.
+    for (const FILETIME time : {RecentFileTime(0), RecentFileTime(1), RecentFileTime(999),
+                                RecentFileTime(61'001), RecentFileTime(3'600'000)}) {
+        const std::wstring text = GetTimestampString(time);
+        EXPECT_EQ(ParseTimestampAsUtcTicks(text), ToTicks(time)) << text;
+    }
+}
+
+// Wine takes the zone from the TZ of the Unix process it runs in; a TZ placed in a Windows
+// child's environment block does not reach it. So these cases are started from outside
+// with TZ set (see tz_tests.cmake) and name the zone they expect in a variable of their own;
+// without it they skip. The zones keep one offset over the chosen dates, so the results do
+// not depend on the day the test runs.
+constexpr wchar_t kExpectedZoneVariable[] = L"ENERGYCONV_EXPECTED_TZ";
+
+TEST(TimestampInZone, ShowsTheOffsetAndLocalFieldsOfTz) {
+    const wchar_t* zone = _wgetenv(kExpectedZoneVariable);
+    if (zone == nullptr) {
+        GTEST_SKIP() << "runs only when started with TZ set and "
+                     << "ENERGYCONV_EXPECTED_TZ";
+    }
+    const FILETIME moments[] = {UtcFileTime(2024, 3, 5, 8, 37, 9, 42),
+                                UtcFileTime(2024, 3, 5, 20, 0, 0, 0),
+                                UtcFileTime(2024, 3, 5, 1, 0, 0, 999)};
+    const struct {
+        const wchar_t* zone;
+        const wchar_t* texts[3];
+    } expectations[] = {
+        {L"Asia/Kolkata",
+         {L"2024-03-05 14:07:09.042 +0530", L"2024-03-06 01:30:00.000 +0530",
+          L"2024-03-05 06:30:00.999 +0530"}},
+        {L"America/Sao_Paulo",
+         {L"2024-03-05 05:37:09.042 -0300", L"2024-03-05 17:00:00.000 -0300",
+          L"2024-03-04 22:00:00.999 -0300"}},
+        {L"UTC",
+         {L"2024-03-05 08:37:09.042 +0000", L"2024-03-05 20:00:00.000 +0000",
+          L"2024-03-05 01:00:00.999 +0000"}},
+    };
+    for (const auto& e : expectations) {
+        if (std::wstring(zone) == e.zone) {
+            for (int i = 0; i < 3; ++i) {
+                EXPECT_EQ(GetTimestampString(moments[i]), e.texts[i]) << i;
+            }
+            return;
+        }
+    }
+    FAIL() << "no expectations for this zone";
+}
+
+}  // namespace
