@@ -45,7 +45,9 @@ void operator delete(void* block) noexcept {
         ::HeapFree(::GetProcessHeap(), 0, block);
     }
 }
-void operator delete(void* block, std::size_t) noexcept { ::operator delete(block); }
+void operator delete(void* block, std::size_t) noexcept {
+    ::operator delete(block);
+}
 
 namespace {
 
@@ -55,7 +57,7 @@ using namespace std::chrono_literals;
 constexpr auto kHangLimit = 20s;
 
 class FailingAllocation {
-public:
+  public:
     explicit FailingAllocation(long failAt) {
         allocationsBeforeFailure = failAt;
         failingThread = ::GetCurrentThreadId();
@@ -122,8 +124,8 @@ TEST(LogMessage, AcceptsLevelsFromMinimumLevelUpInSignedOrder) {
     };
     AcceptingLogger accepting;
     for (const LevelCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "minimum " << static_cast<int>(c.Minimum) << ", level "
-                                        << c.Level);
+        SCOPED_TRACE(testing::Message()
+                     << "minimum " << static_cast<int>(c.Minimum) << ", level " << c.Level);
         SetMinimumLevel(c.Minimum);
         LogMessage(static_cast<LogLevel>(c.Level), L"main", L"boundary");
         const auto entries = accepting.Take();
@@ -155,7 +157,8 @@ TEST(LogMessage, CapturesWhatLineFieldsAskForAndAlwaysTheSid) {
     std::wstring expectedUser;
     SplitUserName(name, expectedDomain, expectedUser);
     // Empty user fields below mean "not looked up" only while a lookup does give a name.
-    ASSERT_FALSE(expectedDomain.empty() || expectedUser.empty()) << "no DOMAIN\\user: " << name.c_str();
+    ASSERT_FALSE(expectedDomain.empty() || expectedUser.empty())
+        << "no DOMAIN\\user: " << name.c_str();
 
     PSID processSid = nullptr;
     ASSERT_EQ(GetProcessUserSid(&processSid), 0u);
@@ -195,64 +198,86 @@ TEST(LogMessage, CapturesWhatLineFieldsAskForAndAlwaysTheSid) {
     }
 }
 
+void SubmitThroughLogMessage(const std::wstring& text) {
+    LogMessage(LogLevel::Info, L"producer", text);
+}
+
+void SubmitStraightToTheQueue(const std::wstring& text) {
+    auto entry = std::make_unique<LogEntry>();
+    entry->Message = text;
+    TheLogger().Queue.Push(std::move(entry));
+}
+
 TEST(LogMessage, ConcurrentSubmittersLoseNothingAndKeepEachThreadsOrder) {
     constexpr int kThreads = 4;
-    constexpr int kPerThread = 2500;
+    struct SubmitCase {
+        const char* Name;
+        void (*Submit)(const std::wstring&);
+        int PerThread;
+    };
+    // LogMessage spends most of its time in the system, so pushes collide more often when
+    // they come straight.
+    const SubmitCase cases[] = {
+        {"LogMessage", SubmitThroughLogMessage, 2500},
+        {"Push", SubmitStraightToTheQueue, 20000},
+    };
     AcceptingLogger accepting;
 
-    struct Seen {
-        std::vector<std::vector<int>> PerThread = std::vector<std::vector<int>>(kThreads);
-        DWORD Error = 0xDEADBEEF;
-        bool Garbled = false;
-    };
-    // The test takes the writer's place as the single consumer, popping while they push.
-    auto consumer = StartOnThread([] {
-        Seen seen;
-        for (;;) {
-            DWORD error = 0xDEADBEEF;
-            std::unique_ptr<LogEntry> entry = TheLogger().Queue.Pop(error);
-            if (entry) {
-                int thread = -1;
-                int index = -1;
-                if (swscanf(entry->Message.c_str(), L"%d:%d", &thread, &index) != 2 ||
-                    thread < 0 || thread >= kThreads) {
-                    seen.Garbled = true;
-                } else {
-                    seen.PerThread[thread].push_back(index);
+    for (const SubmitCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        struct Seen {
+            std::vector<std::vector<int>> PerThread = std::vector<std::vector<int>>(kThreads);
+            DWORD Error = 0xDEADBEEF;
+            bool Garbled = false;
+        };
+        // The test takes the writer's place as the single consumer, popping while they push.
+        auto consumer = StartOnThread([] {
+            Seen seen;
+            for (;;) {
+                DWORD error = 0xDEADBEEF;
+                std::unique_ptr<LogEntry> entry = TheLogger().Queue.Pop(error);
+                if (entry) {
+                    int thread = -1;
+                    int index = -1;
+                    if (swscanf(entry->Message.c_str(), L"%d:%d", &thread, &index) != 2 ||
+                        thread < 0 || thread >= kThreads) {
+                        seen.Garbled = true;
+                    } else {
+                        seen.PerThread[thread].push_back(index);
+                    }
+                } else if (error != ERROR_INVALID_ADDRESS) {
+                    seen.Error = error;
+                    return seen;
                 }
-            } else if (error != ERROR_INVALID_ADDRESS) {
-                seen.Error = error;
-                return seen;
-            }
-        }
-    });
-
-    std::latch start(kThreads);
-    std::vector<std::thread> producers;
-    for (int t = 0; t < kThreads; ++t) {
-        producers.emplace_back([t, &start] {
-            start.arrive_and_wait();
-            for (int i = 0; i < kPerThread; ++i) {
-                LogMessage(LogLevel::Info, L"producer",
-                           std::to_wstring(t) + L":" + std::to_wstring(i));
             }
         });
-    }
-    for (std::thread& producer : producers) {
-        producer.join();
-    }
-    TheLogger().Queue.Push(nullptr);
 
-    ASSERT_EQ(consumer.wait_for(kHangLimit), std::future_status::ready);
-    const Seen seen = consumer.get();
-    EXPECT_EQ(seen.Error, 0u) << "the consumer ended on a failed Pop";
-    EXPECT_FALSE(seen.Garbled);
-    std::vector<int> expected(kPerThread);
-    for (int i = 0; i < kPerThread; ++i) {
-        expected[i] = i;
-    }
-    for (int t = 0; t < kThreads; ++t) {
-        EXPECT_EQ(seen.PerThread[t], expected) << "entries of thread " << t;
+        std::latch start(kThreads);
+        std::vector<std::thread> producers;
+        for (int t = 0; t < kThreads; ++t) {
+            producers.emplace_back([t, &start, &c] {
+                start.arrive_and_wait();
+                for (int i = 0; i < c.PerThread; ++i) {
+                    c.Submit(std::to_wstring(t) + L":" + std::to_wstring(i));
+                }
+            });
+        }
+        for (std::thread& producer : producers) {
+            producer.join();
+        }
+        TheLogger().Queue.Push(nullptr);
+
+        ASSERT_EQ(consumer.wait_for(kHangLimit), std::future_status::ready);
+        const Seen seen = consumer.get();
+        EXPECT_EQ(seen.Error, 0u) << "the consumer ended on a failed Pop";
+        EXPECT_FALSE(seen.Garbled);
+        std::vector<int> expected(c.PerThread);
+        for (int i = 0; i < c.PerThread; ++i) {
+            expected[i] = i;
+        }
+        for (int t = 0; t < kThreads; ++t) {
+            EXPECT_EQ(seen.PerThread[t], expected) << "entries of thread " << t;
+        }
     }
 }
 

@@ -47,7 +47,7 @@ BOOL WINAPI RecordEvent(HANDLE source, WORD type, WORD category, DWORD id, PSID 
 }
 
 class RecordedEvents {
-public:
+  public:
     RecordedEvents() {
         std::lock_guard lock(reportedMutex);
         reported.clear();
@@ -121,6 +121,7 @@ TEST(Writer, ReportsFromInfoUpWithTypeIdSidAndTheEscapedText) {
     RecordedEvents events;
     {
         StartedLogger logger(OutputEventLog);
+        // -1 lies below the minimum level Debug and never reaches the writer.
         for (int level : {-1, 0, 1, 2, 3, 4, 5, 7}) {
             LogMessage(static_cast<LogLevel>(level), L"ctx", L"level " + std::to_wstring(level));
         }
@@ -128,13 +129,10 @@ TEST(Writer, ReportsFromInfoUpWithTypeIdSidAndTheEscapedText) {
     }
     const auto got = events.Take();
     ASSERT_EQ(got.size(), 7u);
-    const std::pair<WORD, DWORD> expected[] = {{EVENTLOG_INFORMATION_TYPE, 103},
-                                               {EVENTLOG_WARNING_TYPE, 102},
-                                               {EVENTLOG_ERROR_TYPE, 101},
-                                               {EVENTLOG_ERROR_TYPE, 101},
-                                               {EVENTLOG_ERROR_TYPE, 101},
-                                               {EVENTLOG_ERROR_TYPE, 101},
-                                               {EVENTLOG_INFORMATION_TYPE, 103}};
+    const std::pair<WORD, DWORD> expected[] = {
+        {EVENTLOG_INFORMATION_TYPE, 103}, {EVENTLOG_WARNING_TYPE, 102}, {EVENTLOG_ERROR_TYPE, 101},
+        {EVENTLOG_ERROR_TYPE, 101},       {EVENTLOG_ERROR_TYPE, 101},   {EVENTLOG_ERROR_TYPE, 101},
+        {EVENTLOG_INFORMATION_TYPE, 103}};
     const int levels[] = {1, 2, 3, 4, 5, 7};
     const std::vector<unsigned char> sid = ProcessSid();
     for (size_t i = 0; i < got.size(); ++i) {
@@ -185,7 +183,9 @@ TEST(Writer, WritesTheMarkWheneverTheFileIsEmpty) {
     SetLogger(0);
     LogMessage(LogLevel::Info, L"c", L"first");
     StopLogger();
-    EXPECT_EQ(ReadLogText(logger.logPath()), L"\xFEFF" L"first\r\n");
+    EXPECT_EQ(ReadLogText(logger.logPath()),
+              L"\xFEFF"
+              L"first\r\n");
 
     // Someone empties the file between two entries.
     ASSERT_TRUE(WriteFileBytes(logger.logPath(), ""));
@@ -193,7 +193,9 @@ TEST(Writer, WritesTheMarkWheneverTheFileIsEmpty) {
     LogMessage(LogLevel::Info, L"c", L"second");
     LogMessage(LogLevel::Info, L"c", L"third");
     StopLogger();
-    EXPECT_EQ(ReadLogText(logger.logPath()), L"\xFEFF" L"second\r\nthird\r\n");
+    EXPECT_EQ(ReadLogText(logger.logPath()),
+              L"\xFEFF"
+              L"second\r\nthird\r\n");
 }
 
 std::vector<std::wstring> RotatedCopies(const TempDir& dir) {
@@ -217,10 +219,14 @@ TEST(Writer, RotatesOnlyAFileLargerThanTheMaximum) {
     LogMessage(LogLevel::Info, L"c", L"cccc");  // now larger: rotated before this line
     StopLogger();
 
-    EXPECT_EQ(ReadLogText(logger.logPath()), L"\xFEFF" L"cccc\r\n");
+    EXPECT_EQ(ReadLogText(logger.logPath()),
+              L"\xFEFF"
+              L"cccc\r\n");
     const auto copies = RotatedCopies(logger.dir());
     ASSERT_EQ(copies.size(), 1u);
-    EXPECT_EQ(ReadLogText(logger.dir() / copies[0]), L"\xFEFF" L"aaaa\r\nbbbb\r\n");
+    EXPECT_EQ(ReadLogText(logger.dir() / copies[0]),
+              L"\xFEFF"
+              L"aaaa\r\nbbbb\r\n");
 }
 
 TEST(Writer, AnUnopenableLogFileLosesOnlyTheFileLine) {
@@ -284,6 +290,7 @@ TEST(WriterConsoleChild, Run) {
     // A folder where the log file should be: the console must not care.
     ::CreateDirectoryW(logger.logPath().c_str(), nullptr);
     SetLogger(std::wstring(mode) == L"levels" ? 0xFFFFFFFF : ~LineLevel);
+    // -1 lies below the minimum level Debug and never reaches the writer.
     for (int level : {-1, 0, 1, 2, 3, 4, 5, 7}) {
         LogMessage(static_cast<LogLevel>(level), L"ctx", L"L" + std::to_wstring(level) + L" %1 %s");
     }
@@ -323,14 +330,14 @@ std::string LoggerOutput(const std::string& output) {
 TEST(WriterConsole, SendsWarningsAndErrorsToStandardErrorWhileLevelsAreShown) {
     const ChildResult child = RunConsoleChild(L"levels");
     ASSERT_EQ(child.exitCode, 0u) << child.stdOut << child.stdErr;
-    EXPECT_EQ(LoggerOutput(child.stdOut), Lines({-1, 0, 1, 5, 7}));
+    EXPECT_EQ(LoggerOutput(child.stdOut), Lines({0, 1, 5, 7}));
     EXPECT_EQ(LoggerOutput(child.stdErr), Lines({2, 3, 4}));
 }
 
 TEST(WriterConsole, SendsEverythingToStandardOutputWithoutLevels) {
     const ChildResult child = RunConsoleChild(L"plain");
     ASSERT_EQ(child.exitCode, 0u) << child.stdOut << child.stdErr;
-    EXPECT_EQ(LoggerOutput(child.stdOut), Lines({-1, 0, 1, 2, 3, 4, 5, 7}));
+    EXPECT_EQ(LoggerOutput(child.stdOut), Lines({0, 1, 2, 3, 4, 5, 7}));
     EXPECT_EQ(LoggerOutput(child.stdErr), "");
 }
 
