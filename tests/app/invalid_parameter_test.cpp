@@ -1,0 +1,48 @@
+#include "app/invalid_parameter.h"
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/queue_capture.h"
+
+namespace {
+
+struct ReportCase {
+    const wchar_t* expression;
+    const wchar_t* function;
+    const wchar_t* file;
+    unsigned int line;
+    std::wstring message;
+};
+
+class InvalidParameterHandlerTest : public testing::TestWithParam<ReportCase> {};
+
+// MinGW's msvcrt never calls the handler, so it is called here the way a runtime would.
+TEST_P(InvalidParameterHandlerTest, LogsOneErrorEntryAndReturns) {
+    const ReportCase& c = GetParam();
+    AcceptingLogger logger;
+    InvalidParameterHandler(c.expression, c.function, c.file, c.line, 0);
+    const auto entries = logger.Take();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]->Level, LogLevel::Error);
+    EXPECT_EQ(entries[0]->Context, L"InvalidParameterHandler");
+    EXPECT_EQ(entries[0]->Message, c.message);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Reports, InvalidParameterHandlerTest,
+    testing::Values(
+        ReportCase{L"(buffer != NULL)", L"wcscpy_s", L"minkernel\\crts\\wcscpy_s.c", 4294967295u,
+                   L"Invalid parameter detected in function wcscpy_s, file "
+                   L"minkernel\\crts\\wcscpy_s.c, line: 4294967295. Expression: (buffer != NULL)"},
+        // Release runtimes pass no texts and line 0.
+        ReportCase{nullptr, nullptr, nullptr, 0,
+                   L"Invalid parameter detected in function (unknown), file (unknown), line: 0. "
+                   L"Expression: (unknown)"},
+        // Percent signs in the texts are data, not directives.
+        ReportCase{L"%s%d", L"f%1", L"", 7,
+                   L"Invalid parameter detected in function f%1, file , line: 7. Expression: "
+                   L"%s%d"}));
+
+}  // namespace

@@ -1,0 +1,23 @@
+# Tests of the tool: its pieces through the driver library, the stand-in library, its
+# resources, and end-to-end runs of copies of energyconv.exe with fixture libraries.
+energyconv_add_test_binary(app_tests app energyconv_driver logging winutil version)
+add_dependencies(app_tests energyconv energy ${ENERGYCONV_ENERGY_FIXTURES})
+target_compile_definitions(app_tests PRIVATE
+    "ENERGYCONV_TOOL_EXE=\"$<TARGET_FILE:energyconv>\""
+    "ENERGYCONV_STAND_IN_DLL=\"$<TARGET_FILE:energy>\""
+    "ENERGYCONV_FIXTURE_RESULT=\"$<TARGET_FILE:fixture_energy_result>\""
+    "ENERGYCONV_FIXTURE_NO_EXPORT=\"$<TARGET_FILE:fixture_energy_no_export>\""
+    "ENERGYCONV_FIXTURE_RECORDER=\"$<TARGET_FILE:fixture_energy_recorder>\""
+    "ENERGYCONV_FIXTURE_LOAD_MARKER=\"$<TARGET_FILE:fixture_energy_load_marker>\""
+    "ENERGYCONV_FIXTURE_INIT_FAILS=\"$<TARGET_FILE:fixture_energy_init_fails>\""
+    "ENERGYCONV_FIXTURE_SLOW=\"$<TARGET_FILE:fixture_energy_slow>\""
+    ENERGYCONV_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
+    ENERGYCONV_VERSION_MINOR=${PROJECT_VERSION_MINOR}
+    ENERGYCONV_VERSION_PATCH=${PROJECT_VERSION_PATCH})
+
+# What an installation holds: energyconv.exe and nothing else (no stand-in library beside it,
+# where it would shadow the system's).
+add_test(NAME Install.HoldsTheToolAlone
+    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DCONFIG=$<CONFIG>
+            -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/install-check
+            -P ${CMAKE_CURRENT_LIST_DIR}/install_check.cmake)

@@ -1,0 +1,245 @@
+// End-to-end runs of energyconv.exe: a copy of the tool in a fresh folder, with the fixture
+// energy.dll a case needs beside it, started as its own process.
+
+#include <regex>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/app/build_tree.h"
+#include "tests/support/child_process.h"
+#include "tests/support/started_logger.h"
+#include "tests/support/temp_dir.h"
+#include "winutil/error_message.h"
+#include "winutil/windows_api.h"
+
+namespace {
+
+// The tool's folder: energyconv.exe and, when asked for, one fixture's energy.dll.
+class ToolFolder {
+  public:
+    explicit ToolFolder(const char* fixtureDll = nullptr) {
+        EXPECT_TRUE(::CopyFileW(BuildTreePath(ENERGYCONV_TOOL_EXE).c_str(), exe().c_str(), TRUE))
+            << ::GetLastError();
+        if (fixtureDll != nullptr) {
+            EXPECT_TRUE(::CopyFileW(BuildTreePath(fixtureDll).c_str(),
+                                    (dir_ / L"energy.dll").c_str(), TRUE))
+                << ::GetLastError();
+        }
+    }
+
+    std::wstring exe() const { return dir_ / L"energyconv.exe"; }
+    std::wstring logPath() const { return exe() + L".log"; }
+    std::wstring operator/(const std::wstring& name) const { return dir_ / name; }
+
+    // Runs the tool from a working folder of its own, which holds nothing.
+    ChildResult Run(const std::vector<std::wstring>& args) const {
+        ChildOptions options;
+        options.workingDirectory = workingDir_.path();
+        return RunChild(exe(), args, options);
+    }
+
+  private:
+    TempDir dir_;
+    TempDir workingDir_;
+};
+
+// The console text without carriage returns: the runtime's text mode adds one before each
+// line feed, and system message texts bring their own.
+std::string WithoutCarriageReturns(std::string text) {
+    std::erase(text, '\r');
+    return text;
+}
+
+// Messages of these tests are ASCII, and so are the system texts they quote under Wine.
+std::string Ascii(const std::wstring& text) {
+    std::string narrow;
+    for (const wchar_t c : text) {
+        EXPECT_LT(static_cast<unsigned>(c), 0x80u) << "not ASCII: " << testing::PrintToString(text);
+        narrow.push_back(static_cast<char>(c));
+    }
+    return narrow;
+}
+
+// What a line of the tool's own log must look like: local time with offset, level tag,
+// domain and user, thread id, context "main", message.
+const std::wregex kLineShape(
+    LR"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} [+-]\d{4},(DEBUG|INFO |WARN |ERROR|CRTCL),[^,]*,[^,]*,\d+,main,(.*))");
+
+struct LoggedLine {
+    std::wstring tag;
+    std::wstring message;
+};
+
+LoggedLine ParseLine(const std::wstring& line) {
+    std::wsmatch match;
+    EXPECT_TRUE(std::regex_match(line, match, kLineShape)) << testing::PrintToString(line);
+    if (match.empty()) {
+        return {};
+    }
+    return {match[1].str(), match[2].str()};
+}
+
+// The only line of a log that one run wrote.
+LoggedLine OnlyLine(const std::wstring& logPath) {
+    const std::vector<std::wstring> lines = ReadLogLines(logPath);
+    EXPECT_EQ(lines.size(), 1u);
+    return lines.empty() ? LoggedLine{} : ParseLine(lines.back());
+}
+
+void ExpectErrorRun(const ChildResult& run, DWORD code, const std::wstring& message,
+                    const std::wstring& logPath) {
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, code);
+    EXPECT_EQ(run.stdOut, "");
+    EXPECT_EQ(WithoutCarriageReturns(run.stdErr), WithoutCarriageReturns(Ascii(message) + "\n"));
+    const LoggedLine line = OnlyLine(logPath);
+    EXPECT_EQ(line.tag, L"ERROR");
+    // The file line is trimmed and holds no line break.
+    std::wstring expected = message;
+    std::erase(expected, L'\r');
+    EXPECT_EQ(line.message, expected);
+}
+
+constexpr wchar_t kUsage[] = L"Incorrect command line parameters (expected: source target)";
+
+TEST(ToolRun, WrongArgumentCountGives87AndLoadsNothing) {
+    const std::vector<std::vector<std::wstring>> argumentLists = {
+        {}, {L"only-source"}, {L"a", L"b", L"c"}};
+    for (const auto& args : argumentLists) {
+        SCOPED_TRACE(args.size());
+        ToolFolder tool(ENERGYCONV_FIXTURE_LOAD_MARKER);
+        ExpectErrorRun(tool.Run(args), ERROR_INVALID_PARAMETER, kUsage, tool.logPath());
+        EXPECT_EQ(::GetFileAttributesW((tool / L"loaded.marker").c_str()), INVALID_FILE_ATTRIBUTES);
+    }
+}
+
+TEST(ToolRun, ArgumentsReachTheFunctionUnchanged) {
+    const std::vector<std::vector<std::wstring>> argumentLists = {
+        {L"", L""},
+        {L"C:\\my dossiers\\plant 7.txt", L" target with blanks "},
+        {L"Z\u00E4hlerst\u00E4nde \u20AC.txt", L"\u30BF\u30FC\u30B2\u30C3\u30C8\U0001F50B.html"},
+    };
+    for (const auto& args : argumentLists) {
+        SCOPED_TRACE(testing::PrintToString(args));
+        ToolFolder tool(ENERGYCONV_FIXTURE_RECORDER);
+        const ChildResult run = tool.Run(args);
+        EXPECT_EQ(run.exitCode, 0u);
+        std::wstring expected = args[0];
+        expected.push_back(L'\0');
+        expected += args[1];
+        expected.push_back(L'\0');
+        EXPECT_EQ(Utf16LeToWide(ReadFileBytes(tool / L"arguments.bin")), expected);
+    }
+}
+
+TEST(ToolRun, LoadFailureGivesTheLoadError) {
+    const struct {
+        const char* name;
+        const char* fixture;  // null: no energy.dll beside the tool
+        DWORD code;
+    } cases[] = {
+        {"NoLibrary", nullptr, ERROR_MOD_NOT_FOUND},
+        {"DllMainFails", ENERGYCONV_FIXTURE_INIT_FAILS, ERROR_DLL_INIT_FAILED},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolFolder tool(c.fixture);
+        ExpectErrorRun(tool.Run({L"in.txt", L"out.html"}), c.code,
+                       L"LoadLibrary failed with: " + GetErrorMessage(c.code), tool.logPath());
+    }
+}
+
+TEST(ToolRun, LibraryInTheWorkingFolderIsNotLoaded) {
+    ToolFolder tool;
+    TempDir working;
+    ASSERT_TRUE(::CopyFileW(BuildTreePath(ENERGYCONV_FIXTURE_LOAD_MARKER).c_str(),
+                            (working / L"energy.dll").c_str(), TRUE));
+    ChildOptions options;
+    options.workingDirectory = working.path();
+    const ChildResult run = RunChild(tool.exe(), {L"in.txt", L"out.html"}, options);
+    EXPECT_EQ(run.exitCode, static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
+    EXPECT_EQ(::GetFileAttributesW((working / L"loaded.marker").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
+TEST(ToolRun, MissingExportGives127) {
+    ToolFolder tool(ENERGYCONV_FIXTURE_NO_EXPORT);
+    ExpectErrorRun(tool.Run({L"in.txt", L"out.html"}), ERROR_PROC_NOT_FOUND,
+                   L"Function ConvertEnergyDossier not found", tool.logPath());
+}
+
+TEST(ToolRun, FailedConversionExitsWithTheFunctionsResult) {
+    const struct {
+        const char* name;
+        const char* result;
+        DWORD code;
+        std::wstring text;
+    } cases[] = {
+        {"AccessDenied", "0x80070005", 0x80070005, GetErrorMessage(0x80070005)},
+        {"FileNotFound", "2", ERROR_FILE_NOT_FOUND, GetErrorMessage(ERROR_FILE_NOT_FOUND)},
+        {"AdsiCode", "0x80005000", 0x80005000, L"E_ADS_BAD_PATHNAME"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolFolder tool(ENERGYCONV_FIXTURE_RESULT);
+        ASSERT_TRUE(WriteFileBytes(tool / L"result.txt", c.result));
+        ExpectErrorRun(tool.Run({L"in.txt", L"out.html"}), c.code,
+                       L"ConvertEnergyDossier failed with: " + c.text, tool.logPath());
+    }
+}
+
+TEST(ToolRun, SuccessSaysSoOnStandardOutput) {
+    ToolFolder tool(ENERGYCONV_FIXTURE_RESULT);
+    ASSERT_TRUE(WriteFileBytes(tool / L"result.txt", "0"));
+    const ChildResult run = tool.Run({L"in.txt", L"out.html"});
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_EQ(WithoutCarriageReturns(run.stdOut), "Finished successfully\n");
+    EXPECT_EQ(run.stdErr, "");
+    const LoggedLine line = OnlyLine(tool.logPath());
+    EXPECT_EQ(line.tag, L"INFO ");
+    EXPECT_EQ(line.message, L"Finished successfully");
+}
+
+TEST(ToolRun, EachRunAppendsOneLineToTheLogBesideTheExe) {
+    ToolFolder tool(ENERGYCONV_FIXTURE_RESULT);
+    ASSERT_TRUE(WriteFileBytes(tool / L"result.txt", "0"));
+    for (int run = 0; run < 3; ++run) {
+        EXPECT_EQ(tool.Run({L"in.txt", L"out.html"}).exitCode, 0u);
+        EXPECT_EQ(ReadLogLines(tool.logPath()).size(), static_cast<size_t>(run + 1));
+    }
+    EXPECT_EQ(tool.Run({}).exitCode, static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    const std::string bytes = ReadFileBytes(tool.logPath());
+    ASSERT_GE(bytes.size(), 2u);
+    EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
+    const std::vector<std::wstring> lines = ReadLogLines(tool.logPath());
+    ASSERT_EQ(lines.size(), 4u);
+    for (int i = 0; i < 3; ++i) {
+        EXPECT_EQ(ParseLine(lines[i]).message, L"Finished successfully");
+    }
+    EXPECT_EQ(ParseLine(lines[3]).tag, L"ERROR");
+}
+
+TEST(ToolRun, UnwritableLogChangesNeitherExitCodeNorConsole) {
+    ToolFolder tool(ENERGYCONV_FIXTURE_RESULT);
+    ASSERT_TRUE(WriteFileBytes(tool / L"result.txt", "5"));
+    ASSERT_TRUE(::CreateDirectoryW(tool.logPath().c_str(), nullptr));
+    const ChildResult run = tool.Run({L"in.txt", L"out.html"});
+    EXPECT_EQ(run.exitCode, static_cast<DWORD>(ERROR_ACCESS_DENIED));
+    EXPECT_EQ(run.stdOut, "");
+    EXPECT_EQ(WithoutCarriageReturns(run.stdErr),
+              WithoutCarriageReturns(Ascii(L"ConvertEnergyDossier failed with: " +
+                                           GetErrorMessage(ERROR_ACCESS_DENIED)) +
+                                     "\n"));
+}
+
+TEST(ToolRun, SlowConversionStillGetsItsLineWritten) {
+    ToolFolder tool(ENERGYCONV_FIXTURE_SLOW);
+    ASSERT_TRUE(WriteFileBytes(tool / L"delay.txt", "1500"));
+    const ChildResult run = tool.Run({L"in.txt", L"out.html"});
+    EXPECT_EQ(run.exitCode, 0u);
+    EXPECT_NE(::GetFileAttributesW((tool / L"returned.marker").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_EQ(OnlyLine(tool.logPath()).message, L"Finished successfully");
+}
+
+}  // namespace
