@@ -1,5 +1,7 @@
 #include "app/invalid_parameter.h"
 
+#include <cstdlib>
+#include <cwchar>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -44,5 +46,26 @@ INSTANTIATE_TEST_SUITE_P(
         ReportCase{L"%s%d", L"f%1", L"", 7,
                    L"Invalid parameter detected in function f%1, file , line: 7. Expression: "
                    L"%s%d"}));
+
+// The Universal CRT of Visual C++ builds calls the installed handler for a bad argument and
+// then lets the function fail; MinGW's msvcrt never calls it.
+TEST(InvalidParameterHandler, IsCalledByTheRuntimeForABadArgument) {
+#if !defined(_MSC_VER)
+    GTEST_SKIP() << "the C runtime of this build never calls an invalid-parameter handler";
+#else
+    AcceptingLogger logger;
+    const _invalid_parameter_handler previous =
+        _set_invalid_parameter_handler(InvalidParameterHandler);
+    wchar_t buffer[2] = {};
+    const errno_t result = wcscpy_s(buffer, 2, nullptr);
+    _set_invalid_parameter_handler(previous);
+    EXPECT_EQ(result, EINVAL);
+    const auto entries = logger.Take();
+    ASSERT_EQ(entries.size(), 1u);
+    EXPECT_EQ(entries[0]->Context, L"InvalidParameterHandler");
+    EXPECT_TRUE(entries[0]->Message.starts_with(L"Invalid parameter detected in function "))
+        << testing::PrintToString(entries[0]->Message);
+#endif
+}
 
 }  // namespace
