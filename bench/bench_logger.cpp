@@ -1,0 +1,73 @@
+#include "bench/bench_logger.h"
+
+#include <cstdio>
+#include <vector>
+
+#include "logging/logger.h"
+#include "logging/logger_control.h"
+#include "winutil/unique_handle.h"
+
+BenchLogger::BenchLogger(std::uint32_t defaultOutputs) : logPath_(folder_ / L"bench.exe.log") {
+    {
+        CriticalSectionGuard lock(LoggerLock());
+        Logger& logger = TheLogger();
+        logger.LogFilePath = logPath_;
+        logger.MinimumLevel = LogLevel::Debug;
+        logger.DefaultOutputs = defaultOutputs;
+    }
+    if (StartLogger() != ERROR_SUCCESS) {
+        std::fprintf(stderr, "StartLogger failed\n");
+    }
+}
+
+BenchLogger::~BenchLogger() {
+    if (!stopped_) {
+        Stop();
+    }
+}
+
+bool BenchLogger::Stop() {
+    stopped_ = true;
+    UniqueHandle writer;
+    {
+        CriticalSectionGuard lock(LoggerLock());
+        const HANDLE thread = TheLogger().WriterThread.get();
+        if (thread == nullptr ||
+            !::DuplicateHandle(::GetCurrentProcess(), thread, ::GetCurrentProcess(), writer.put(),
+                               SYNCHRONIZE, FALSE, 0)) {
+            StopLogger();
+            return true;
+        }
+    }
+    StopLogger();
+    if (::WaitForSingleObject(writer.get(), 0) == WAIT_OBJECT_0) {
+        return true;
+    }
+    ::WaitForSingleObject(writer.get(), INFINITE);
+    return false;
+}
+
+size_t CountLogLines(const std::wstring& path) {
+    UniqueFileHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        return 0;
+    }
+    size_t lines = 0;
+    std::vector<wchar_t> chunk(1 << 16);
+    wchar_t previous = 0;
+    DWORD read = 0;
+    // The file is UTF-16 throughout, so a read of an even byte count ends on a code unit.
+    while (::ReadFile(file.get(), chunk.data(), static_cast<DWORD>(chunk.size() * sizeof(wchar_t)),
+                      &read, nullptr) &&
+           read > 0) {
+        for (size_t i = 0; i < read / sizeof(wchar_t); ++i) {
+            if (previous == L'\r' && chunk[i] == L'\n') {
+                ++lines;
+            }
+            previous = chunk[i];
+        }
+    }
+    return lines;
+}

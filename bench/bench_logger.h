@@ -1,0 +1,31 @@
+// The single Logger started for one part of the benchmark, with its log file in a fresh
+// folder and MinimumLevel Debug.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "bench/temp_folder.h"
+
+class BenchLogger {
+  public:
+    explicit BenchLogger(std::uint32_t defaultOutputs);
+    ~BenchLogger();  // stops the logger if Stop() was not called
+    BenchLogger(const BenchLogger&) = delete;
+    BenchLogger& operator=(const BenchLogger&) = delete;
+
+    // StopLogger, and then, should its bounded wait have run out, the wait for the writer
+    // thread to write the rest: a figure or a check taken before that would be wrong.
+    // Returns whether StopLogger itself saw the writer end.
+    bool Stop();
+
+    const std::wstring& logPath() const noexcept { return logPath_; }
+
+  private:
+    TempFolder folder_;
+    std::wstring logPath_;
+    bool stopped_ = false;
+};
+
+// The number of CR LF-ended lines in a log file.
+size_t CountLogLines(const std::wstring& path);

@@ -1,0 +1,28 @@
+// How much work each part of the benchmark does.
+#pragma once
+
+#include <cstddef>
+
+struct BenchSettings {
+    // Timed submissions per thread count (each thread submits rounds / threads of them).
+    size_t submitRounds = 2000;
+    // Entries of one writer run, from the first submission to the return of StopLogger.
+    size_t writerEntries = 10000;
+    // Entries queued while the writer is held back.
+    size_t floodEntries = 20000;
+    // Starts of each program in the whole-run comparison.
+    size_t processRuns = 10;
+};
+
+// The counts that fit a run of under a minute on two cores under Wine, where every wait on a
+// mutex or an event, every file open and every token query is a round trip to the Wine
+// server.
+inline BenchSettings QuickSettings() {
+    return {};
+}
+
+// The full counts: 100,000 written entries and 1,000,000 queued ones. Under Wine this takes
+// far longer than a minute.
+inline BenchSettings FullSettings() {
+    return {20000, 100000, 1000000, 20};
+}

@@ -1,0 +1,62 @@
+#include "bench/flood_bench.h"
+
+#include <string>
+
+#include "winutil/windows_api.h"
+
+#include <psapi.h>
+
+#include "bench/bench_logger.h"
+#include "bench/figures.h"
+#include "bench/sample_entry.h"
+#include "logging/log_message.h"
+#include "logging/logger.h"
+#include "winutil/critical_section.h"
+
+namespace {
+
+// Private bytes of the process: what the heap has committed, the queued entries included.
+// All of them are alive at the end of the flood, so its growth is their whole cost.
+SIZE_T PrivateBytes() {
+    PROCESS_MEMORY_COUNTERS counters{};
+    counters.cb = sizeof counters;
+    ::GetProcessMemoryInfo(::GetCurrentProcess(), &counters, sizeof counters);
+    return counters.PagefileUsage;
+}
+
+}  // namespace
+
+void RunFloodBench(const BenchSettings& settings) {
+    const size_t entries = settings.floodEntries;
+    BenchLogger logger(OutputFile);
+    // One entry written first, so that the file exists and the writer has done its first
+    // allocations before the baseline is read.
+    LogMessage(sampleLevel, sampleContext, sampleMessage);
+    { CriticalSectionGuard settle(LoggerLock()); }
+    ::Sleep(100);
+
+    SIZE_T before = 0;
+    SIZE_T queued = 0;
+    {
+        // LoggerLock is recursive, so LogMessage still gets it on this thread, while the
+        // writer blocks on it with the first entry it took.
+        CriticalSectionGuard holdWriter(LoggerLock());
+        before = PrivateBytes();
+        for (size_t i = 0; i < entries; ++i) {
+            LogMessage(sampleLevel, sampleContext, sampleMessage);
+        }
+        queued = PrivateBytes();
+    }
+    const bool stoppedInTime = logger.Stop();
+
+    const double growth = queued > before ? static_cast<double>(queued - before) : 0.0;
+    PrintFigure("queued_entry_bytes", growth / static_cast<double>(entries), "bytes");
+    if (!stoppedInTime) {
+        PrintNote("flood: StopLogger's wait ran out before the queue was written; waited on");
+    }
+    const size_t lines = CountLogLines(logger.logPath());
+    if (lines != entries + 1) {
+        PrintFailure("flood: " + std::to_string(entries + 1) + " entries queued, " +
+                     std::to_string(lines) + " lines written");
+    }
+}

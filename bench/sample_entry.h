@@ -1,0 +1,13 @@
+// The entry that every part of the benchmark submits: the tool's own last message.
+#pragma once
+
+#include <string_view>
+
+#include "logging/log_level.h"
+
+inline constexpr LogLevel sampleLevel = LogLevel::Info;
+inline constexpr std::wstring_view sampleContext = L"main";
+inline constexpr std::wstring_view sampleMessage = L"Finished successfully";
+// The same text for loggers that take narrow text.
+inline constexpr std::string_view sampleContextNarrow = "main";
+inline constexpr std::string_view sampleMessageNarrow = "Finished successfully";

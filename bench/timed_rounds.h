@@ -1,0 +1,48 @@
+// Times one call per thread and round: the threads start each round together, and the
+// coordinating thread runs `betweenRounds` while they are parked, outside every timing.
+#pragma once
+
+#include <thread>
+#include <vector>
+
+#include "bench/figures.h"
+#include "bench/spin_barrier.h"
+
+template <typename Call, typename BetweenRounds>
+Samples TimeRounds(size_t threads, size_t rounds, Call call, BetweenRounds betweenRounds) {
+    SpinBarrier start(threads + 1);
+    SpinBarrier finish(threads + 1);
+    std::vector<Samples> perThread(threads);
+    std::vector<std::thread> workers;
+    for (size_t t = 0; t < threads; ++t) {
+        perThread[t].Reserve(rounds);
+        workers.emplace_back([&, t] {
+            for (size_t round = 0; round < rounds; ++round) {
+                start.ArriveAndWait();
+                const Stopwatch::Ticks begin = Stopwatch::Now();
+                call();
+                const Stopwatch::Ticks end = Stopwatch::Now();
+                perThread[t].Add(Stopwatch::Nanoseconds(begin, end));
+                finish.ArriveAndWait();
+            }
+        });
+    }
+    for (size_t round = 0; round < rounds; ++round) {
+        start.ArriveAndWait();
+        finish.ArriveAndWait();
+        betweenRounds();
+    }
+    for (std::thread& worker : workers) {
+        worker.join();
+    }
+    Samples all;
+    for (const Samples& samples : perThread) {
+        all.Append(samples);
+    }
+    return all;
+}
+
+template <typename Call>
+Samples TimeRounds(size_t threads, size_t rounds, Call call) {
+    return TimeRounds(threads, rounds, call, [] {});
+}

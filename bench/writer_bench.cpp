@@ -1,0 +1,124 @@
+#include "bench/writer_bench.h"
+
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/bench_logger.h"
+#include "bench/figures.h"
+#include "bench/sample_entry.h"
+#include "bench/spin_barrier.h"
+#include "bench/submit_floor.h"
+#include "bench/temp_folder.h"
+#include "bench/writer_floor.h"
+#include "logging/log_line.h"
+#include "logging/log_message.h"
+
+namespace {
+
+// The file line of the sample entry as the writer formats it, for the floor to write.
+std::wstring SampleLine() {
+    LogEntry entry;
+    entry.Message.assign(sampleMessage);
+    entry.Context.assign(sampleContext);
+    entry.UserDomain = L"BENCHHOST";
+    entry.UserName = L"benchuser";
+    entry.ThreadId = ::GetCurrentThreadId();
+    ::GetSystemTimeAsFileTime(&entry.Time);
+    entry.Level = sampleLevel;
+    return FormatLogLine(entry, 0xFFFFFFFF);
+}
+
+double MeasureWriter(size_t threads, size_t entries, const std::string& suffix) {
+    BenchLogger logger(OutputFile);
+    const size_t perThread = entries / threads;
+    SpinBarrier start(threads + 1);
+    std::vector<std::thread> submitters;
+    for (size_t t = 0; t < threads; ++t) {
+        submitters.emplace_back([&] {
+            start.ArriveAndWait();
+            for (size_t i = 0; i < perThread; ++i) {
+                LogMessage(sampleLevel, sampleContext, sampleMessage);
+            }
+        });
+    }
+    start.ArriveAndWait();
+    const Stopwatch::Ticks begin = Stopwatch::Now();
+    for (std::thread& submitter : submitters) {
+        submitter.join();
+    }
+    const bool stoppedInTime = logger.Stop();
+    const Stopwatch::Ticks end = Stopwatch::Now();
+
+    const size_t submitted = perThread * threads;
+    if (!stoppedInTime) {
+        PrintNote("writer" + suffix +
+                  ": StopLogger's wait ran out; timed until the writer thread ended");
+    }
+    const size_t lines = CountLogLines(logger.logPath());
+    if (lines != submitted) {
+        PrintFailure("writer" + suffix + ": " + std::to_string(submitted) + " entries submitted, " +
+                     std::to_string(lines) + " lines written");
+    }
+    return static_cast<double>(submitted) / Stopwatch::Seconds(begin, end);
+}
+
+double MeasureFloor(size_t entries) {
+    TempFolder folder;
+    WriterFloor floor(folder / L"floor.log", SampleLine());
+    floor.All();  // creates the file, as the logger's first entry does
+    const Stopwatch::Ticks begin = Stopwatch::Now();
+    for (size_t i = 0; i < entries; ++i) {
+        floor.All();
+    }
+    const Stopwatch::Ticks end = Stopwatch::Now();
+    return static_cast<double>(entries) / Stopwatch::Seconds(begin, end);
+}
+
+// The writer's floor while another thread does the submission floor the same number of
+// times: what the two sides of the queue cost together when their system calls share one
+// server process, as under Wine.
+double MeasureFloorBesideSubmitter(size_t entries) {
+    TempFolder folder;
+    WriterFloor writer(folder / L"floor.log", SampleLine());
+    SubmitFloor submitter;
+    writer.All();
+    submitter.All();
+    SpinBarrier start(2);
+    std::thread other([&] {
+        start.ArriveAndWait();
+        for (size_t i = 0; i < entries; ++i) {
+            submitter.All();
+        }
+    });
+    start.ArriveAndWait();
+    const Stopwatch::Ticks begin = Stopwatch::Now();
+    for (size_t i = 0; i < entries; ++i) {
+        writer.All();
+    }
+    other.join();
+    const Stopwatch::Ticks end = Stopwatch::Now();
+    return static_cast<double>(entries) / Stopwatch::Seconds(begin, end);
+}
+
+}  // namespace
+
+double RunWriterBench(const BenchSettings& settings) {
+    // One writer thread does the same calls however many threads submit, so one floor
+    // serves both.
+    const double floor = MeasureFloor(settings.writerEntries);
+    double oneThread = 0.0;
+    for (const size_t threads : {size_t{1}, size_t{4}}) {
+        const std::string suffix = threads == 1 ? "" : "_" + std::to_string(threads) + "t";
+        const double written = MeasureWriter(threads, settings.writerEntries, suffix);
+        PrintFigure("writer_entries_per_s" + suffix, written, "entries/s");
+        PrintFigure("writer_floor_per_s" + suffix, floor, "entries/s");
+        PrintRatio("writer_ratio" + suffix, written, floor);
+        if (threads == 1) {
+            oneThread = written;
+            PrintFigure("writer_floor_beside_submit_floor_per_s",
+                        MeasureFloorBesideSubmitter(settings.writerEntries), "entries/s");
+        }
+    }
+    return oneThread;
+}

@@ -1,0 +1,51 @@
+#include "bench/writer_floor.h"
+
+#include "logging/logger.h"
+#include "winutil/critical_section.h"
+
+WriterFloor::WriterFloor(std::wstring logPath, std::wstring line)
+    : mutex_(::CreateMutexW(nullptr, FALSE, nullptr)),
+      event_(::CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+      logPath_(std::move(logPath)),
+      line_(std::move(line)) {}
+
+void WriterFloor::Pop() noexcept {
+    if (::WaitForSingleObject(mutex_.get(), INFINITE) == WAIT_OBJECT_0) {
+        ::ReleaseMutex(mutex_.get());
+    }
+    ::ResetEvent(event_.get());
+    if (::WaitForSingleObject(mutex_.get(), INFINITE) == WAIT_OBJECT_0) {
+        ::ReleaseMutex(mutex_.get());
+    }
+}
+
+void WriterFloor::TimeText() noexcept {
+    FILETIME utc;
+    ::GetSystemTimeAsFileTime(&utc);
+    SYSTEMTIME utcCalendar;
+    SYSTEMTIME localCalendar;
+    FILETIME local;
+    if (::FileTimeToSystemTime(&utc, &utcCalendar)) {
+        ::SystemTimeToTzSpecificLocalTime(nullptr, &utcCalendar, &localCalendar);
+    }
+    ::FileTimeToLocalFileTime(&utc, &local);
+}
+
+void WriterFloor::LockedFileStep() noexcept {
+    CriticalSectionGuard lock(LoggerLock());
+    // The same access and sharing as the logger's own open.
+    UniqueFileHandle file(::CreateFileW(
+        logPath_.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS, 0, nullptr));
+    if (!file) {
+        return;
+    }
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file.get(), &size) ||
+        !::SetFilePointerEx(file.get(), LARGE_INTEGER{}, nullptr, FILE_END)) {
+        return;
+    }
+    DWORD written = 0;
+    ::WriteFile(file.get(), line_.data(), static_cast<DWORD>(line_.size() * sizeof(wchar_t)),
+                &written, nullptr);
+}

@@ -1,0 +1,36 @@
+// The system calls that writing one entry must make, done alone: what the writer would cost
+// if it had nothing to format and no entry to free.
+#pragma once
+
+#include <string>
+
+#include "winutil/unique_handle.h"
+#include "winutil/windows_api.h"
+
+class WriterFloor {
+  public:
+    // `logPath` is a file of the floor's own; `line` is written for each entry.
+    WriterFloor(std::wstring logPath, std::wstring line);
+
+    // One Pop of a queue that is not empty: its mutex waited for and released to look, the
+    // event reset, the mutex waited for and released again to unlink.
+    void Pop() noexcept;
+    // The conversions of the time text: UTC calendar time, local calendar time, local
+    // file time for the offset.
+    void TimeText() noexcept;
+    // LoggerLock entered and left around the file step: the log file opened with the
+    // logger's access and sharing, its size read, the end sought, the line written, closed.
+    void LockedFileStep() noexcept;
+
+    void All() noexcept {
+        Pop();
+        TimeText();
+        LockedFileStep();
+    }
+
+  private:
+    UniqueHandle mutex_;
+    UniqueHandle event_;
+    std::wstring logPath_;
+    std::wstring line_;
+};

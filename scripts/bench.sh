@@ -1,0 +1,18 @@
+#!/bin/sh
+# The benchmark: installs what is missing, builds the mingw preset and runs
+# energyconv-bench.exe under Wine, which prints one figure per line. Arguments go to the
+# benchmark (--full for the long run). BUILD_DIR picks another build tree than build/mingw.
+set -eu
+cd "$(dirname "$0")/.."
+scripts/setup.sh
+
+build=${BUILD_DIR:-build/mingw}
+cmake --preset mingw -B "$build" >/dev/null
+cmake --build "$build" -j "$(nproc)" --target energyconv-bench
+
+bench=$build/bench/energyconv-bench.exe
+if [ ! -f "$bench" ]; then
+    echo "bench: energyconv-bench.exe is not built; see the build output above." >&2
+    exit 1
+fi
+exec "$build/wine-run.sh" "$bench" "$@"
