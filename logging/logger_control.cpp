@@ -47,11 +47,12 @@ DWORD StartLogger() {
 
     // The new thread waits for LoggerLock before it handles its first entry, so it never
     // sees the Logger half started.
-    const uintptr_t thread = ::_beginthreadex(nullptr, 0, &StartLoggerThreadProc, &logger, 0,
-                                              nullptr);
+    const uintptr_t thread =
+        ::_beginthreadex(nullptr, 0, &StartLoggerThreadProc, &logger, 0, nullptr);
     if (thread == 0) {
         return ErrnoToWin32Error(errno);
     }
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): _beginthreadex returns the handle as an integer.
     logger.WriterThread.reset(reinterpret_cast<HANDLE>(thread));
     logger.Running = true;
     return ERROR_SUCCESS;

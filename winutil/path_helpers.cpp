@@ -37,6 +37,7 @@ std::wstring GetPathWithoutExtension(std::wstring path) {
     return path;
 }
 
+// NOLINTNEXTLINE(performance-unnecessary-value-param): by value, like the other three helpers.
 std::wstring GetExtensionFromPath(std::wstring path) {
     const auto dot = FindExtensionDot(path);
     if (dot == std::wstring::npos) {

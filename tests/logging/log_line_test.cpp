@@ -63,8 +63,9 @@ std::uint64_t ParseTimestampAsUtcTicks(const std::wstring& text) {
     local.wMilliseconds = static_cast<WORD>(ms);
     FILETIME localTime{};
     EXPECT_TRUE(::SystemTimeToFileTime(&local, &localTime)) << text;
-    const std::int64_t offset =
-        (static_cast<std::int64_t>(offsetHours) * 3600 + offsetMinutes * 60) * 10'000'000;
+    const std::int64_t offset = (static_cast<std::int64_t>(offsetHours) * 3600 +
+                                 static_cast<std::int64_t>(offsetMinutes) * 60) *
+                                10'000'000;
     return ToTicks(localTime) - (sign == L'-' ? -offset : offset);
 }
 

@@ -254,6 +254,7 @@ TEST(LogMessage, ConcurrentSubmittersLoseNothingAndKeepEachThreadsOrder) {
 
         std::latch start(kThreads);
         std::vector<std::thread> producers;
+        producers.reserve(kThreads);
         for (int t = 0; t < kThreads; ++t) {
             producers.emplace_back([t, &start, &c] {
                 start.arrive_and_wait();

@@ -247,6 +247,7 @@ TEST(Writer, KeepsEachThreadsOrderWithManySubmitters) {
     StartedLogger logger;
     SetLogger(LineThreadId | LineContext);
     std::vector<std::thread> submitters;
+    submitters.reserve(threads);
     for (int t = 0; t < threads; ++t) {
         submitters.emplace_back([t] {
             for (int i = 0; i < perThread; ++i) {

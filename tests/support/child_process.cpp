@@ -36,7 +36,7 @@ std::wstring BuildEnvironment(const ChildOptions& options) {
     }
     std::wstring result;
     for (const auto& [name, value] : variables) {
-        result += name + L"=" + value;
+        result.append(name).append(L"=").append(value);
         result.push_back(L'\0');
     }
     result.push_back(L'\0');
@@ -108,11 +108,11 @@ ChildResult RunChild(const std::wstring& exe, const std::vector<std::wstring>& a
         startup.hStdError = err.get();
         PROCESS_INFORMATION process{};
         std::wstring mutableCommandLine = commandLine;
-        if (!::CreateProcessW(exe.c_str(), mutableCommandLine.data(), nullptr, nullptr, TRUE,
-                              CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
-                              options.workingDirectory.empty() ? nullptr
-                                                               : options.workingDirectory.c_str(),
-                              &startup, &process)) {
+        if (!::CreateProcessW(
+                exe.c_str(), mutableCommandLine.data(), nullptr, nullptr, TRUE,
+                CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
+                options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str(),
+                &startup, &process)) {
             const DWORD error = ::GetLastError();
             if (error == ERROR_INTERNAL_ERROR && attempt < 3) {
                 ::Sleep(500);

@@ -29,6 +29,8 @@ AcceptingLogger::AcceptingLogger() {
     TheLogger().MinimumLevel = LogLevel::Debug;
 }
 
+// A queue that cannot be drained would leave entries for the next test to find.
+// NOLINTNEXTLINE(bugprone-exception-escape)
 AcceptingLogger::~AcceptingLogger() {
     {
         CriticalSectionGuard lock(LoggerLock());

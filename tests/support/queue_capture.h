@@ -15,9 +15,10 @@ std::vector<std::unique_ptr<LogEntry>> DrainQueue(LogQueue& queue);
 // Marks the single Logger as running (without a writer thread) with MinimumLevel Debug for
 // the life of the object, so LogMessage queues entries that the test drains.
 class AcceptingLogger {
-public:
+  public:
     AcceptingLogger();
-    ~AcceptingLogger();
+    // Throws when the queue cannot be drained; that ends the test binary, as it should.
+    ~AcceptingLogger();  // NOLINT(bugprone-exception-escape)
     AcceptingLogger(const AcceptingLogger&) = delete;
     AcceptingLogger& operator=(const AcceptingLogger&) = delete;
 
