@@ -14,6 +14,9 @@ BenchLogger::BenchLogger(std::uint32_t defaultOutputs) : logPath_(folder_ / L"be
         logger.LogFilePath = logPath_;
         logger.MinimumLevel = LogLevel::Debug;
         logger.DefaultOutputs = defaultOutputs;
+        // One file holds every line: a rotation would split them among copies, and the
+        // pruning of old copies would delete some of the lines the benchmark counts.
+        logger.MaxLogFileSize = 0xFFFFFFFF;
     }
     if (StartLogger() != ERROR_SUCCESS) {
         std::fprintf(stderr, "StartLogger failed\n");

@@ -1,5 +1,5 @@
 // The single Logger started for one part of the benchmark, with its log file in a fresh
-// folder and MinimumLevel Debug.
+// folder, MinimumLevel Debug and no rotation.
 #pragma once
 
 #include <cstdint>

@@ -9,7 +9,7 @@ struct BenchSettings {
     // Entries of one writer run, from the first submission to the return of StopLogger.
     size_t writerEntries = 10000;
     // Entries queued while the writer is held back.
-    size_t floodEntries = 20000;
+    size_t floodEntries = 10000;
     // Starts of each program in the whole-run comparison.
     size_t processRuns = 10;
 };

@@ -82,8 +82,10 @@ struct AsyncLogger {
 double MeasureAsyncSubmit(const std::string& path, size_t rounds) {
     AsyncLogger async(path);
     size_t submitted = 0;
+    // With the same pause between rounds as ours.
     const auto waitForWorker = [&] {
         SpinUntil([&] { return async.counter->Flushed() >= submitted; });
+        ::Sleep(1);
     };
     for (size_t i = 0; i < warmUpEntries; ++i) {
         LogSample(*async.logger);

@@ -28,14 +28,21 @@ BOOL WINAPI CountWrittenEntry(HANDLE, WORD, WORD, DWORD, PSID, WORD, DWORD, LPCW
     return TRUE;
 }
 
+// Every kind of call gets the same pause between rounds: a thread's first calls after a
+// sleep run measurably slower than calls back to back, so a floor measured without it would
+// look cheaper than the submissions.
+void PauseBetweenRounds() {
+    ::Sleep(1);
+}
+
 // Every round starts with an idle writer: a submission measured while the writer works
 // would mostly measure the wait for LoggerLock, which the writer holds for a whole entry,
-// and the writer's own calls to the Wine server.
+// and the writer's own calls to the Wine server. After its report the writer still frees the
+// entry, leaves LoggerLock and goes through the mutex of its next Pop before it waits for the
+// event; the pause lets it get there.
 void WaitUntilWritten(size_t submitted) {
     SpinUntil([&] { return entriesWritten.load(std::memory_order_acquire) >= submitted; });
-    // After its report the writer still frees the entry, leaves LoggerLock and goes through
-    // the mutex of its next Pop before it waits for the event; a millisecond lets it get there.
-    ::Sleep(1);
+    PauseBetweenRounds();
 }
 
 void SubmitSample() {
@@ -75,6 +82,8 @@ SubmitSamples MeasureSubmissions(size_t threads, size_t rounds) {
     const auto waitForWriter = [&] {
         if (paced) {
             WaitUntilWritten(submitted);
+        } else {
+            PauseBetweenRounds();
         }
     };
 
@@ -92,8 +101,10 @@ SubmitSamples MeasureSubmissions(size_t threads, size_t rounds) {
             submitted += threads;
             waitForWriter();
         }));
-        result.rejected.Append(TimeRounds(threads, chunkRounds, &SubmitRejected));
-        result.floor.Append(TimeRounds(threads, chunkRounds, [&] { floor.All(); }));
+        result.rejected.Append(
+            TimeRounds(threads, chunkRounds, &SubmitRejected, &PauseBetweenRounds));
+        result.floor.Append(TimeRounds(
+            threads, chunkRounds, [&] { floor.All(); }, &PauseBetweenRounds));
     }
     logger.Stop();
     SetReportEventFunction(nullptr);
@@ -108,11 +119,16 @@ SubmitSamples MeasureSubmissions(size_t threads, size_t rounds) {
 
 // Where the floor goes: the identity queries against everything else, and what waking a
 // waiting writer adds to the Push calls.
-void PrintFloorParts(size_t rounds) {
+void PrintFloorParts(size_t submitRounds) {
+    // Fewer rounds than the main figures: these only show proportions.
+    const size_t rounds = std::max<size_t>(1, submitRounds / 4);
     SubmitFloor parts;
-    const Samples identity = TimeRounds(1, rounds, [&] { parts.Identity(); });
-    const Samples rest = TimeRounds(1, rounds, [&] { parts.WithoutIdentity(); });
-    const Samples push = TimeRounds(1, rounds, [&] { parts.Push(); });
+    const Samples identity = TimeRounds(
+        1, rounds, [&] { parts.Identity(); }, &PauseBetweenRounds);
+    const Samples rest = TimeRounds(
+        1, rounds, [&] { parts.WithoutIdentity(); }, &PauseBetweenRounds);
+    const Samples push = TimeRounds(
+        1, rounds, [&] { parts.Push(); }, &PauseBetweenRounds);
 
     // A stand-in for the idle writer: waits for the event, then takes the mutex to unlink.
     std::atomic<bool> stop{false};

@@ -41,8 +41,3 @@ Samples TimeRounds(size_t threads, size_t rounds, Call call, BetweenRounds betwe
     }
     return all;
 }
-
-template <typename Call>
-Samples TimeRounds(size_t threads, size_t rounds, Call call) {
-    return TimeRounds(threads, rounds, call, [] {});
-}
