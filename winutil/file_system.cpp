@@ -1,6 +1,7 @@
 #include "winutil/file_system.h"
 
 #include <cstring>
+#include <vector>
 
 #include "logging/log_message.h"
 #include "winutil/error_message.h"
@@ -115,18 +116,30 @@ bool DirectoryExists(const std::wstring& path) {
 }
 
 DWORD CreateDirectoryRecursive(bool logErrors, bool logInfo, std::wstring path) {
-    if (path.empty()) {
-        return ERROR_INVALID_PARAMETER;
+    // A loop, not a call per level: a long path of short folder names nests thousands of
+    // levels deep, which would overflow the writer thread's stack and hold a copy of the path
+    // per level. Every folder of the chain is a prefix of `path`, so their lengths suffice.
+    std::vector<std::wstring::size_type> missing;  // deepest first
+    std::wstring::size_type length = path.size();
+    for (;;) {
+        if (length == 0) {
+            return ERROR_INVALID_PARAMETER;
+        }
+        while (length > 0 && path[length - 1] == L'\\') {
+            --length;
+        }
+        missing.push_back(length);
+        const std::wstring parent = GetDirectoryFromPath(path.substr(0, length));
+        if (DirectoryExists(parent)) {
+            break;
+        }
+        length = parent.size();
     }
-    while (!path.empty() && path.back() == L'\\') {
-        path.pop_back();
-    }
-    const std::wstring parent = GetDirectoryFromPath(path);
-    if (!DirectoryExists(parent)) {
-        const DWORD error = CreateDirectoryRecursive(logErrors, logInfo, parent);
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+        const DWORD error = CreateDirectoryAPIWrapper(logErrors, logInfo, path.substr(0, *it));
         if (error != ERROR_SUCCESS) {
             return error;
         }
     }
-    return CreateDirectoryAPIWrapper(logErrors, logInfo, path);
+    return ERROR_SUCCESS;
 }

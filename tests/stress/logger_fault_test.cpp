@@ -1,0 +1,223 @@
+// Faults around the logger: a log file held by another handle, log paths that cannot be used,
+// and a writer still busy when the process ends.
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "logging/log_file.h"
+#include "logging/log_message.h"
+#include "logging/log_writer.h"
+#include "logging/logger.h"
+#include "logging/logger_control.h"
+#include "tests/stress/logger_settings.h"
+#include "tests/stress/stress_child.h"
+#include "tests/support/started_logger.h"
+#include "tests/support/wine_detect.h"
+#include "winutil/file_system.h"
+#include "winutil/unique_handle.h"
+
+namespace {
+
+std::vector<std::wstring> RotatedCopies(const TempDir& dir) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW data;
+    UniqueFindHandle search(::FindFirstFileW((dir / L"tool.exe.*.log").c_str(), &data));
+    if (search) {
+        do {
+            names.push_back(data.cFileName);
+        } while (::FindNextFileW(search.get(), &data));
+    }
+    return names;
+}
+
+// Submits the lines and lets the writer finish them.
+void WriteLines(const std::vector<std::wstring>& messages) {
+    ASSERT_EQ(StartLogger(), 0u);
+    for (const std::wstring& message : messages) {
+        LogMessage(LogLevel::Info, L"c", message);
+    }
+    StopLogger();
+}
+
+TEST(Fault, ARotationThatAHolderBlocksHappensOnceItLetsGo) {
+    StartedLogger logger;
+    StopLogger();
+    // Bare message lines. Mark and "line0\r\n" make 16 bytes, the maximum; the second line
+    // takes the file past it, so the third entry finds a rotation due.
+    LoggerSettings settings(0, 16);
+    WriteLines({L"line0", L"line1"});
+    {
+        // Open without delete sharing: the file cannot be renamed while this handle lives.
+        UniqueFileHandle holder(::CreateFileW(logger.logPath().c_str(), GENERIC_READ,
+                                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                              OPEN_EXISTING, 0, nullptr));
+        ASSERT_TRUE(holder) << ::GetLastError();
+        WriteLines({L"line2", L"line3", L"line4"});
+        EXPECT_TRUE(RotatedCopies(logger.dir()).empty());
+        EXPECT_EQ(ReadLogLines(logger.logPath()),
+                  (std::vector<std::wstring>{L"line0", L"line1", L"line2", L"line3", L"line4"}));
+    }
+    WriteLines({L"line5"});
+    const std::vector<std::wstring> copies = RotatedCopies(logger.dir());
+    ASSERT_EQ(copies.size(), 1u);
+    EXPECT_EQ(ReadLogLines(logger.dir() / copies[0]),
+              (std::vector<std::wstring>{L"line0", L"line1", L"line2", L"line3", L"line4"}));
+    EXPECT_EQ(ReadLogText(logger.logPath()),
+              L"\xFEFF"
+              L"line5\r\n");
+}
+
+std::wstring MissingDrive() {
+    const DWORD drives = ::GetLogicalDrives();
+    for (wchar_t letter = L'Q'; letter <= L'Y'; ++letter) {
+        if ((drives & (1u << (letter - L'A'))) == 0) {
+            return std::wstring(1, letter) + L":";
+        }
+    }
+    ADD_FAILURE() << "every drive letter is taken";
+    return L"Q:";
+}
+
+// `folder` and then folders named `name` until the path is at least `length` long.
+std::wstring NestedPath(const std::wstring& folder, const std::wstring& name, size_t length) {
+    std::wstring path = folder;
+    while (path.size() < length) {
+        path += L"\\" + name;
+    }
+    return path;
+}
+
+struct UnusablePath {
+    const wchar_t* name;
+    std::wstring path;
+};
+
+// Log paths that no open can use, for a log folder `dir` that holds a file named "blocker".
+std::vector<UnusablePath> UnusableLogPaths(const std::wstring& dir) {
+    return {
+        {L"a file where a folder should be", dir + L"\\blocker\\logs\\tool.exe.log"},
+        {L"a drive that does not exist", MissingDrive() + L"\\logs\\tool.exe.log"},
+        // Beyond the longest path the system takes, even in the long-path form.
+        {L"a path beyond 32767 characters",
+         NestedPath(dir, std::wstring(100, L'x'), 33000) + L"\\tool.exe.log"},
+    };
+}
+
+TEST(Fault, UnusableLogPathsFailCleanly) {
+    TempDir dir;
+    ASSERT_TRUE(WriteFileBytes(dir / L"blocker", "x"));
+    for (const UnusablePath& c : UnusableLogPaths(dir.path())) {
+        SCOPED_TRACE(testing::PrintToString(c.name));
+        EXPECT_FALSE(OpenLogFile(c.path));
+    }
+    // A missing drive: the open finds no path, and the folder chain stops at the drive.
+    const std::wstring folder = MissingDrive() + L"\\logs";
+    HANDLE file = INVALID_HANDLE_VALUE;
+    EXPECT_EQ(CreateFileAPIWrapper(&file, GENERIC_WRITE, 7, nullptr, OPEN_ALWAYS, 0, nullptr, false,
+                                   false, false, nullptr, folder + L"\\tool.exe.log"),
+              static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
+    EXPECT_EQ(file, INVALID_HANDLE_VALUE);
+    EXPECT_EQ(CreateDirectoryRecursive(false, false, folder),
+              static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+    EXPECT_EQ(ReadFileBytes(dir / L"blocker"), "x");
+}
+
+TEST(FaultUnusablePathChild, Run) {
+    const wchar_t* dir = StressChildArgument();
+    if (dir == nullptr) {
+        GTEST_SKIP() << "runs only as a child of Fault.UnusableLogPathsLeaveTheConsoleGoing";
+    }
+    {
+        CriticalSectionGuard lock(LoggerLock());
+        TheLogger().MinimumLevel = LogLevel::Debug;
+        TheLogger().DefaultOutputs = OutputConsole | OutputFile;
+    }
+    for (const UnusablePath& c : UnusableLogPaths(dir)) {
+        {
+            CriticalSectionGuard lock(LoggerLock());
+            TheLogger().LogFilePath = c.path;
+        }
+        WriteLines({std::wstring(L"console still shows: ") + c.name});
+    }
+}
+
+TEST(Fault, UnusableLogPathsLeaveTheConsoleGoing) {
+    TempDir dir;
+    ASSERT_TRUE(WriteFileBytes(dir / L"blocker", "x"));
+    const ChildResult child = RunStressChild(L"FaultUnusablePathChild.Run", dir.path());
+    ASSERT_FALSE(child.timedOut);
+    EXPECT_EQ(child.exitCode, 0u) << child.stdOut << child.stdErr;
+    for (const UnusablePath& c : UnusableLogPaths(dir.path())) {
+        std::string expected = "console still shows: ";
+        for (const wchar_t* p = c.name; *p; ++p) {
+            expected.push_back(static_cast<char>(*p));
+        }
+        EXPECT_NE(child.stdOut.find(expected + "\r\n"), std::string::npos) << expected;
+    }
+    EXPECT_EQ(ReadFileBytes(dir / L"blocker"), "x");
+}
+
+TEST(Fault, ALogPathNestedThousandsOfFoldersDeepFailsWithoutCrashingTheWriter) {
+    // Sixteen thousand folders of one letter on a drive that does not exist, within the longest
+    // path the system takes: the open finds no path, and the folder chain is walked up through
+    // every one of them before the missing drive ends it, with nothing created.
+    const std::wstring folder = NestedPath(MissingDrive(), L"a", 32000);
+    EXPECT_FALSE(OpenLogFile(folder + L"\\tool.exe.log"));
+    EXPECT_EQ(CreateDirectoryRecursive(false, false, folder),
+              static_cast<DWORD>(ERROR_INVALID_PARAMETER));
+}
+
+// A writer that is still busy when the process ends: the entries queued ahead of the stop
+// request take longer than the bounded wait of StopLogger (each one's event report takes
+// 10 ms), so StopLogger goes on without it, taking LoggerLock between two entries, and the
+// process exits while the writer is still working through them.
+constexpr int kSlowEntries = 2500;
+
+BOOL WINAPI SlowReport(HANDLE, WORD, WORD, DWORD, PSID, WORD, DWORD, LPCWSTR*, LPVOID) {
+    ::Sleep(10);
+    return TRUE;
+}
+
+TEST(FaultBusyWriterChild, Run) {
+    if (StressChildArgument() == nullptr) {
+        GTEST_SKIP() << "runs only as a child of Fault.AWriterBusyAtExitNeitherHangsNorCrashes";
+    }
+    SetReportEventFunction(&SlowReport);
+    StartedLogger logger(OutputConsole | OutputFile | OutputEventLog);
+    {
+        // All queued before the writer handles the first.
+        CriticalSectionGuard hold(LoggerLock());
+        for (int i = 0; i < kSlowEntries; ++i) {
+            LogMessage(LogLevel::Info, L"c", L"queued " + std::to_wstring(i));
+        }
+    }
+    const auto start = std::chrono::steady_clock::now();
+    StopLogger();
+    const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
+        std::chrono::steady_clock::now() - start);
+    std::printf("StopLogger returned after %lld ms\n", static_cast<long long>(waited.count()));
+}
+
+TEST(Fault, AWriterBusyAtExitNeitherHangsNorCrashes) {
+    const ChildResult child = RunStressChild(L"FaultBusyWriterChild.Run", L"1", 60000);
+    ASSERT_FALSE(child.timedOut) << child.stdOut;
+    // Zero: the child's test passed and its exit ran to the end.
+    EXPECT_EQ(child.exitCode, 0u) << child.stdErr;
+    const size_t marker = child.stdOut.find("StopLogger returned after ");
+    ASSERT_NE(marker, std::string::npos) << child.stdErr;
+    const long long waited = std::atoll(child.stdOut.c_str() + marker + 26);
+    // Its bounded wait, and not much more.
+    EXPECT_GE(waited, 14900);
+    EXPECT_LT(waited, 20000);
+    // The writer had started, and the process did not wait for it to finish.
+    EXPECT_NE(child.stdOut.find("queued 0\r\n"), std::string::npos);
+    EXPECT_EQ(child.stdOut.find("queued " + std::to_string(kSlowEntries - 1) + "\r\n"),
+              std::string::npos);
+}
+
+}  // namespace

@@ -1,0 +1,299 @@
+// The logger under load: many submitting threads, rotation while they submit, a flood queued
+// while the writer is held back, and several processes appending to one file.
+//
+// Under Wine every entry costs a dozen round trips to the single wine server (the queue's
+// mutex and event, the token query for the SID, the per-entry open, size, seek, write and
+// close of the log file): about half a millisecond an entry, against a few microseconds on
+// Windows. The counts below keep each test near its time limit there.
+
+#include <algorithm>
+#include <latch>
+#include <map>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "logging/log_message.h"
+#include "logging/logger.h"
+#include "logging/logger_control.h"
+#include "logging/split_user_name.h"
+#include "tests/stress/logger_settings.h"
+#include "tests/stress/parsed_log_line.h"
+#include "tests/stress/stress_child.h"
+#include "tests/support/started_logger.h"
+#include "tests/support/wine_detect.h"
+#include "winutil/identity.h"
+#include "winutil/unique_handle.h"
+
+namespace {
+
+constexpr std::uint32_t kAllFields = 0xFFFFFFFF;
+constexpr int kThreads = 8;
+
+// What the user fields of a line must show.
+struct User {
+    std::wstring domain;
+    std::wstring name;
+};
+
+User CurrentUser() {
+    std::wstring full;
+    EXPECT_EQ(GetCurrentUserName(full), 0u);
+    User user;
+    SplitUserName(full, user.domain, user.name);
+    return user;
+}
+
+// Submits `perThread` entries from each of kThreads threads, all started together. Entry i of
+// thread t has the context "t<t>" and the message "<i> <padding>". Returns the threads' ids.
+std::vector<DWORD> SubmitFromThreads(int perThread, const std::wstring& padding) {
+    std::vector<DWORD> ids(kThreads);
+    std::latch start(kThreads);
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&, t] {
+            ids[t] = ::GetCurrentThreadId();
+            start.arrive_and_wait();
+            const std::wstring context = L"t" + std::to_wstring(t);
+            for (int i = 0; i < perThread; ++i) {
+                LogMessage(LogLevel::Info, context, std::to_wstring(i) + L" " + padding);
+            }
+        });
+    }
+    for (std::thread& thread : threads) {
+        thread.join();
+    }
+    return ids;
+}
+
+// Checks each line of one file against what SubmitFromThreads sent, and follows each thread's
+// sequence through `last` (-1 before its first line). Inside one file a thread's lines follow
+// each other without a gap; across files (in the order they were written) they only rise,
+// since whole files may have been pruned in between.
+void CheckLines(const std::vector<std::wstring>& lines, const std::vector<DWORD>& ids,
+                const std::wstring& padding, std::vector<int>& last) {
+    static const User user = CurrentUser();
+    std::vector<bool> seenInThisFile(kThreads, false);
+    for (const std::wstring& line : lines) {
+        const auto parsed = ParseLogLine(line);
+        ASSERT_TRUE(parsed) << testing::PrintToString(line);
+        EXPECT_EQ(parsed->tag, L"INFO ");
+        EXPECT_EQ(parsed->domain, user.domain);
+        EXPECT_EQ(parsed->user, user.name);
+        ASSERT_TRUE(parsed->context.starts_with(L"t")) << testing::PrintToString(line);
+        const int t = std::stoi(parsed->context.substr(1));
+        ASSERT_GE(t, 0);
+        ASSERT_LT(t, kThreads);
+        EXPECT_EQ(parsed->threadId, ids[t]);
+        const size_t blank = parsed->message.find(L' ');
+        ASSERT_NE(blank, std::wstring::npos) << testing::PrintToString(line);
+        EXPECT_EQ(parsed->message.substr(blank + 1), padding);
+        const int i = std::stoi(parsed->message.substr(0, blank));
+        if (seenInThisFile[t]) {
+            ASSERT_EQ(i, last[t] + 1) << "thread " << t << ": a gap or a repeat inside one file";
+        } else {
+            ASSERT_GT(i, last[t]) << "thread " << t << ": out of order across files";
+        }
+        seenInThisFile[t] = true;
+        last[t] = i;
+    }
+}
+
+TEST(Load, ManyThreadsLoseNothingAndEveryLineIsWellFormed) {
+    constexpr int perThread = 2000;
+    const std::wstring padding = L"entry from a busy thread";
+    StartedLogger logger;
+    LoggerSettings settings(kAllFields, 0xA00000);
+    const std::vector<DWORD> ids = SubmitFromThreads(perThread, padding);
+    StopLogger();
+
+    const std::string bytes = ReadFileBytes(logger.logPath());
+    EXPECT_EQ(bytes.size() % 2, 0u);
+    // One mark at the start and whole lines; see ReadLogLines.
+    const std::vector<std::wstring> lines = ReadLogLines(logger.logPath());
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * perThread));
+    std::vector<int> last(kThreads, -1);
+    CheckLines(lines, ids, padding, last);
+    EXPECT_EQ(last, std::vector<int>(kThreads, perThread - 1));
+}
+
+// The log and its rotated copies in `dir`, oldest first: copies by the time stamp in their
+// names, then the log itself.
+std::vector<std::wstring> LogFilesInWriteOrder(const TempDir& dir) {
+    std::vector<std::wstring> copies;
+    WIN32_FIND_DATAW data;
+    UniqueFindHandle search(::FindFirstFileW((dir / L"tool.exe.*.log").c_str(), &data));
+    if (search) {
+        do {
+            copies.push_back(data.cFileName);
+        } while (::FindNextFileW(search.get(), &data));
+    }
+    std::sort(copies.begin(), copies.end());
+    copies.push_back(L"tool.exe.log");
+    return copies;
+}
+
+size_t RotatedCopyCount(const TempDir& dir) {
+    return LogFilesInWriteOrder(dir).size() - 1;
+}
+
+TEST(Load, RotationUnderLoadKeepsWholeLinesInOrderAndFewCopies) {
+    constexpr int perThread = 1000;
+    constexpr std::uint32_t maxSize = 4096;
+    const std::wstring padding = L"rotating";
+    StartedLogger logger;
+    LoggerSettings settings(kAllFields, maxSize);
+
+    // Between two entries (while no rotation is half done) there are never more than four
+    // copies; LoggerLock, which the writer holds for a whole entry, gives that moment.
+    std::atomic<bool> submitting{true};
+    size_t mostCopies = 0;
+    std::thread watcher([&] {
+        while (submitting) {
+            {
+                CriticalSectionGuard lock(LoggerLock());
+                mostCopies = std::max(mostCopies, RotatedCopyCount(logger.dir()));
+            }
+            ::Sleep(20);
+        }
+    });
+    const std::vector<DWORD> ids = SubmitFromThreads(perThread, padding);
+    StopLogger();
+    submitting = false;
+    watcher.join();
+    EXPECT_LE(mostCopies, 4u);
+
+    const std::vector<std::wstring> files = LogFilesInWriteOrder(logger.dir());
+    // Hundreds of rotations ran, so pruning kept the copies at three or four.
+    ASSERT_GE(files.size(), 4u);
+    ASSERT_LE(files.size(), 5u);
+    std::vector<int> last(kThreads, -1);
+    size_t longestLine = 0;
+    for (const std::wstring& name : files) {
+        SCOPED_TRACE(testing::PrintToString(name));
+        const std::vector<std::wstring> lines = ReadLogLines(logger.dir() / name);
+        ASSERT_FALSE(lines.empty());
+        CheckLines(lines, ids, padding, last);
+        for (const std::wstring& line : lines) {
+            longestLine = std::max(longestLine, (line.size() + 2) * sizeof(wchar_t));
+        }
+    }
+    // A copy was rotated at its first entry past the maximum: it holds more than the maximum,
+    // and at most one line more.
+    for (size_t i = 0; i + 1 < files.size(); ++i) {
+        const size_t size = ReadFileBytes(logger.dir() / files[i]).size();
+        EXPECT_GT(size, maxSize) << testing::PrintToString(files[i]);
+        EXPECT_LE(size, maxSize + longestLine) << testing::PrintToString(files[i]);
+    }
+    // Earlier lines may have gone with pruned copies, but the very last one written, some
+    // thread's final entry, ends the log itself.
+    EXPECT_NE(std::find(last.begin(), last.end(), perThread - 1), last.end());
+}
+
+TEST(Load, AFloodQueuedWhileTheWriterIsHeldIsWrittenWhole) {
+    const int entries = RunningUnderWine() ? 25000 : 1000000;
+    StartedLogger logger;
+    LoggerSettings settings(0, 0xFFFFFFFF);  // lines of the bare message, no rotation
+    {
+        // The writer takes LoggerLock for every entry, so it stops at its first one while this
+        // thread, which holds the lock, keeps submitting (LogMessage takes it again).
+        CriticalSectionGuard hold(LoggerLock());
+        for (int i = 0; i < entries; ++i) {
+            LogMessage(LogLevel::Info, L"flood", std::to_wstring(i));
+        }
+    }
+    // StopLogger gives up waiting after 15 s, which a large flood may take; wait for the writer
+    // itself through a handle of our own.
+    UniqueHandle writer;
+    {
+        CriticalSectionGuard lock(LoggerLock());
+        HANDLE duplicate = nullptr;
+        ASSERT_TRUE(::DuplicateHandle(::GetCurrentProcess(), TheLogger().WriterThread.get(),
+                                      ::GetCurrentProcess(), &duplicate, SYNCHRONIZE, FALSE, 0));
+        writer.reset(duplicate);
+    }
+    StopLogger();
+    ASSERT_EQ(::WaitForSingleObject(writer.get(), 600000), WAIT_OBJECT_0);
+
+    const std::vector<std::wstring> lines = ReadLogLines(logger.logPath());
+    ASSERT_EQ(lines.size(), static_cast<size_t>(entries));
+    for (int i = 0; i < entries; ++i) {
+        ASSERT_EQ(lines[i], std::to_wstring(i));
+    }
+}
+
+// Several processes append to one log file. Wine's emulation of append access is not atomic
+// across processes and loses lines there, so this runs on Windows only.
+constexpr int kProcesses = 6;
+constexpr int kLinesPerProcess = 2000;
+
+TEST(LoadAppendChild, Run) {
+    const wchar_t* argument = StressChildArgument();
+    if (argument == nullptr) {
+        GTEST_SKIP() << "runs only as a child of Load.SeveralProcessesAppendingLoseNoLine";
+    }
+    // "<process number>|<log path>"
+    const std::wstring text = argument;
+    const size_t bar = text.find(L'|');
+    ASSERT_NE(bar, std::wstring::npos);
+    const std::wstring context = L"p" + text.substr(0, bar);
+    {
+        CriticalSectionGuard lock(LoggerLock());
+        TheLogger().LogFilePath = text.substr(bar + 1);
+        TheLogger().LineFields = LineContext;
+        TheLogger().MinimumLevel = LogLevel::Debug;
+        TheLogger().DefaultOutputs = OutputFile;
+    }
+    ASSERT_EQ(StartLogger(), 0u);
+    for (int i = 0; i < kLinesPerProcess; ++i) {
+        LogMessage(LogLevel::Info, context, std::to_wstring(i));
+    }
+    StopLogger();
+}
+
+TEST(Load, SeveralProcessesAppendingLoseNoLine) {
+    if (RunningUnderWine()) {
+        GTEST_SKIP() << "Wine does not append atomically across processes";
+    }
+    TempDir dir;
+    const std::wstring logPath = dir / L"shared.log";
+    // The file exists with its mark, so no child's first line races another's for the mark.
+    ASSERT_TRUE(WriteFileBytes(logPath, "\xFF\xFE"));
+    std::vector<ChildResult> results(kProcesses);
+    std::vector<std::thread> starters;
+    for (int p = 0; p < kProcesses; ++p) {
+        starters.emplace_back([&, p] {
+            results[p] =
+                RunStressChild(L"LoadAppendChild.Run", std::to_wstring(p) + L"|" + logPath);
+        });
+    }
+    for (std::thread& starter : starters) {
+        starter.join();
+    }
+    for (const ChildResult& result : results) {
+        ASSERT_FALSE(result.timedOut);
+        ASSERT_EQ(result.exitCode, 0u) << result.stdOut;
+    }
+
+    const std::vector<std::wstring> lines = ReadLogLines(logPath);
+    EXPECT_EQ(lines.size(), static_cast<size_t>(kProcesses * kLinesPerProcess));
+    // Each process's lines in its order, none twice; with the counts, none missing.
+    std::vector<int> last(kProcesses, -1);
+    std::vector<int> count(kProcesses, 0);
+    for (const std::wstring& line : lines) {
+        const size_t comma = line.find(L',');
+        ASSERT_TRUE(line.starts_with(L"p") && comma != std::wstring::npos)
+            << testing::PrintToString(line);
+        const int p = std::stoi(line.substr(1, comma - 1));
+        ASSERT_GE(p, 0);
+        ASSERT_LT(p, kProcesses);
+        const int i = std::stoi(line.substr(comma + 1));
+        EXPECT_GT(i, last[p]) << "process " << p;
+        last[p] = i;
+        ++count[p];
+    }
+    EXPECT_EQ(count, std::vector<int>(kProcesses, kLinesPerProcess));
+}
+
+}  // namespace
