@@ -3,6 +3,7 @@
 set -eu
 cd "$(dirname "$0")/.."
 scripts/build.sh
+scripts/static_checks.sh build/mingw
 # Most tests spend their time waiting on Wine, so run more of them than there are cores.
 jobs=$(( $(nproc) * 3 ))
 ctest --preset mingw -j "$jobs"
