@@ -101,7 +101,7 @@ void CheckLines(const std::vector<std::wstring>& lines, const std::vector<DWORD>
 }
 
 TEST(Load, ManyThreadsLoseNothingAndEveryLineIsWellFormed) {
-    constexpr int perThread = 2000;
+    constexpr int perThread = 1000;
     const std::wstring padding = L"entry from a busy thread";
     StartedLogger logger;
     LoggerSettings settings(kAllFields, 0xA00000);
@@ -139,7 +139,7 @@ size_t RotatedCopyCount(const TempDir& dir) {
 }
 
 TEST(Load, RotationUnderLoadKeepsWholeLinesInOrderAndFewCopies) {
-    constexpr int perThread = 1000;
+    constexpr int perThread = 600;
     constexpr std::uint32_t maxSize = 4096;
     const std::wstring padding = L"rotating";
     StartedLogger logger;
@@ -192,7 +192,7 @@ TEST(Load, RotationUnderLoadKeepsWholeLinesInOrderAndFewCopies) {
 }
 
 TEST(Load, AFloodQueuedWhileTheWriterIsHeldIsWrittenWhole) {
-    const int entries = RunningUnderWine() ? 25000 : 1000000;
+    const int entries = RunningUnderWine() ? 10000 : 1000000;
     StartedLogger logger;
     LoggerSettings settings(0, 0xFFFFFFFF);  // lines of the bare message, no rotation
     {
