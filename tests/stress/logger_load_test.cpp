@@ -51,6 +51,7 @@ std::vector<DWORD> SubmitFromThreads(int perThread, const std::wstring& padding)
     std::vector<DWORD> ids(kThreads);
     std::latch start(kThreads);
     std::vector<std::thread> threads;
+    threads.reserve(kThreads);
     for (int t = 0; t < kThreads; ++t) {
         threads.emplace_back([&, t] {
             ids[t] = ::GetCurrentThreadId();
@@ -262,6 +263,7 @@ TEST(Load, SeveralProcessesAppendingLoseNoLine) {
     ASSERT_TRUE(WriteFileBytes(logPath, "\xFF\xFE"));
     std::vector<ChildResult> results(kProcesses);
     std::vector<std::thread> starters;
+    starters.reserve(kProcesses);
     for (int p = 0; p < kProcesses; ++p) {
         starters.emplace_back([&, p] {
             results[p] =
