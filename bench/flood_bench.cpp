@@ -29,11 +29,12 @@ SIZE_T PrivateBytes() {
 void RunFloodBench(const BenchSettings& settings) {
     const size_t entries = settings.floodEntries;
     BenchLogger logger(OutputFile);
-    // One entry written first, so that the file exists and the writer has done its first
+    // One entry written first, so that the file exists and the writer has made its first
     // allocations before the baseline is read.
     LogMessage(sampleLevel, sampleContext, sampleMessage);
-    { CriticalSectionGuard settle(LoggerLock()); }
-    ::Sleep(100);
+    for (int waited = 0; waited < 10000 && CountLogLines(logger.logPath()) != 1; ++waited) {
+        ::Sleep(1);
+    }
 
     SIZE_T before = 0;
     SIZE_T queued = 0;

@@ -13,6 +13,8 @@
 #include "bench/writer_floor.h"
 #include "logging/log_line.h"
 #include "logging/log_message.h"
+#include "logging/split_user_name.h"
+#include "winutil/identity.h"
 
 namespace {
 
@@ -21,8 +23,10 @@ std::wstring SampleLine() {
     LogEntry entry;
     entry.Message.assign(sampleMessage);
     entry.Context.assign(sampleContext);
-    entry.UserDomain = L"BENCHHOST";
-    entry.UserName = L"benchuser";
+    std::wstring name;
+    if (GetCurrentUserName(name) == ERROR_SUCCESS) {
+        SplitUserName(name, entry.UserDomain, entry.UserName);
+    }
     entry.ThreadId = ::GetCurrentThreadId();
     ::GetSystemTimeAsFileTime(&entry.Time);
     entry.Level = sampleLevel;
