@@ -24,8 +24,8 @@ bool WriteSample(const std::wstring& path) {
     UniqueFileHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                         FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
-    return file &&
-           ::WriteFile(file.get(), sampleDossier, sizeof sampleDossier - 1, &written, nullptr);
+    return file && ::WriteFile(file.get(), sampleDossier,
+                               static_cast<DWORD>(sizeof sampleDossier - 1), &written, nullptr);
 }
 
 // Starts `exe` with the two paths, its standard handles on NUL, and waits for it to end.
