@@ -12,6 +12,7 @@
 #include "logging/logger_control.h"
 #include "tests/support/child_process.h"
 #include "tests/support/started_logger.h"
+#include "tests/support/wine_detect.h"
 #include "winutil/identity.h"
 #include "winutil/unique_handle.h"
 
@@ -149,6 +150,62 @@ TEST(Writer, ReportsFromInfoUpWithTypeIdSidAndTheEscapedText) {
     }
     // Neither trimmed nor cleaned of line breaks, only escaped.
     EXPECT_EQ(got[6].text, L" raw %_1\r\n%_12 ");
+}
+
+// A reading handle of an event log.
+struct EventLogReadTraits {
+    using pointer = HANDLE;
+    static pointer Invalid() noexcept { return nullptr; }
+    static void Close(pointer h) noexcept { ::CloseEventLog(h); }
+};
+using UniqueEventLogReader = UniqueResource<EventLogReadTraits>;
+
+// Real Windows keeps what ReportEventW reports, so the record itself can be read back.
+TEST(Writer, RecordsReachTheApplicationEventLog) {
+    if (RunningUnderWine()) {
+        GTEST_SKIP() << "Wine's event log records nothing";
+    }
+    const std::wstring text = L"record check " + std::to_wstring(::GetCurrentProcessId()) + L" " +
+                              std::to_wstring(::GetTickCount64());
+    {
+        StartedLogger logger(OutputEventLog);
+        LogMessage(LogLevel::Warning, L"ctx", text + L" %1");
+    }
+    UniqueEventLogReader log(::OpenEventLogW(nullptr, L"Application"));
+    ASSERT_TRUE(log) << ::GetLastError();
+    std::vector<unsigned char> buffer(0x10000);
+    bool found = false;
+    // Newest first: the record is among the latest unless the log is very busy.
+    for (int reads = 0; !found && reads < 256; ++reads) {
+        DWORD read = 0;
+        DWORD needed = 0;
+        if (!::ReadEventLogW(log.get(), EVENTLOG_SEQUENTIAL_READ | EVENTLOG_BACKWARDS_READ, 0,
+                             buffer.data(), static_cast<DWORD>(buffer.size()), &read, &needed)) {
+            if (::GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+                buffer.resize(needed);
+                continue;
+            }
+            break;
+        }
+        for (DWORD offset = 0; offset < read && !found;) {
+            const unsigned char* start = buffer.data() + offset;
+            const auto* record = reinterpret_cast<const EVENTLOGRECORD*>(start);
+            const auto* strings = reinterpret_cast<const wchar_t*>(start + record->StringOffset);
+            if (record->NumStrings == 1 && text + L" %_1" == strings) {
+                found = true;
+                EXPECT_EQ(record->EventType, EVENTLOG_WARNING_TYPE);
+                EXPECT_EQ(record->EventID & 0xFFFF, 102u);
+                EXPECT_EQ(record->EventCategory, 0);
+                EXPECT_STREQ(reinterpret_cast<const wchar_t*>(record + 1), L"logging_tests");
+                const std::vector<unsigned char> sid(
+                    start + record->UserSidOffset,
+                    start + record->UserSidOffset + record->UserSidLength);
+                EXPECT_EQ(sid, ProcessSid());
+            }
+            offset += record->Length;
+        }
+    }
+    EXPECT_TRUE(found) << "no record with the text " << testing::PrintToString(text);
 }
 
 TEST(Writer, WritesEveryEntryQueuedBeforeTheStopRequest) {
