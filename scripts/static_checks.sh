@@ -9,7 +9,10 @@
 #   units and their flags (default: build/mingw). Work files go to BUILD_DIR/static-checks.
 #
 # clang-tidy takes seconds per unit (it matches over all of windows.h, libstdc++ and
-# GoogleTest), so a unit that passed is remembered in BUILD_DIR/static-checks-cache under a
+# GoogleTest). The test files themselves (tests/<folder>/*_test.cpp, mostly GoogleTest's
+# macros) get the clang compile with its warnings but not clang-tidy's analysis, which would
+# double the time of the test command on a two-core machine; the code they test, the test
+# helpers, the fixtures and the benchmark get both. A unit that passed is remembered in BUILD_DIR/static-checks-cache under a
 # hash of everything its result depends on: its preprocessed text with comments (so NOLINT
 # marks count), its command, .clang-tidy, the clang-tidy version and this script. Only that
 # exact input is skipped next time; anything with a finding is checked again on every run.
@@ -114,6 +117,13 @@ for number, (directory, path, args) in enumerate(entries):
                     "arguments": clang_command(path, args)}], out, indent=1)
     with open(os.path.join(unit, "file"), "w") as out:
         out.write(path + "\n")
+    test_file = (os.path.relpath(path, root).startswith("tests" + os.sep)
+                 and path.endswith("_test.cpp"))
+    with open(os.path.join(unit, "mode"), "w") as out:
+        out.write("compile\n" if test_file else "tidy\n")
+    with open(os.path.join(unit, "compile.rsp"), "w") as out:
+        out.write("\n".join('"' + a.replace("\\", "\\\\").replace('"', '\\"') + '"'
+                            for a in clang_command(path, args)[1:]) + "\n")
     # What clang-tidy will parse, comments kept, for the cache key.
     preprocess = clang_command(path, args)[1:-2] + [
         "-E", "-C", "-o", os.path.join(unit, "preprocessed"), path]
@@ -124,7 +134,7 @@ EOF
 
 jobs=$(nproc)
 units=$(find "$work" -mindepth 1 -maxdepth 1 -type d | wc -l)
-echo "static checks: clang and clang-tidy over $units translation units, $jobs at a time"
+echo "static checks: clang over $units translation units, clang-tidy over those that are not test files, $jobs at a time"
 
 # Findings in our headers count as well; those in the build tree (generated headers), Boost,
 # GoogleTest and the platform's headers do not.
@@ -143,8 +153,8 @@ header_filter="^$escaped_root/(app|energy|logging|winutil|tests|bench)/"
 find "$work" -mindepth 1 -maxdepth 1 -type d -print0 | xargs -0 -P "$jobs" -n 1 sh -c '
     work=$0 cache=$1 filter=$2 unit=$3
     if clang++ "@$unit/preprocess.rsp" 2>/dev/null; then
-        key=$(cat "$work/salt" "$unit/compile_commands.json" "$unit/preprocessed" | sha256sum |
-            cut -c1-64)
+        key=$(cat "$work/salt" "$unit/mode" "$unit/compile_commands.json" "$unit/preprocessed" |
+            sha256sum | cut -c1-64)
         rm -f "$unit/preprocessed"
         echo "$key" >"$unit/key"
         if [ -e "$cache/$key" ]; then
@@ -153,8 +163,12 @@ find "$work" -mindepth 1 -maxdepth 1 -type d -print0 | xargs -0 -P "$jobs" -n 1 
             exit 0
         fi
     fi
-    clang-tidy --quiet "--checks=clang-diagnostic-*" "--header-filter=$filter" -p "$unit" \
-        "$(cat "$unit/file")" >"$unit/out" 2>"$unit/err"
+    if [ "$(cat "$unit/mode")" = compile ]; then
+        clang++ "@$unit/compile.rsp" >"$unit/out" 2>"$unit/err"
+    else
+        clang-tidy --quiet "--checks=clang-diagnostic-*" "--header-filter=$filter" -p "$unit" \
+            "$(cat "$unit/file")" >"$unit/out" 2>"$unit/err"
+    fi
     echo $? >"$unit/rc"' "$work" "$cache" "$header_filter"
 
 python3 - "$work" "$root" "$cache" <<'EOF'
@@ -179,7 +193,8 @@ for unit in sorted(glob.glob(os.path.join(work, "[0-9]*"))):
         path, line_no, column, kind, message, check = match.groups()
         finding = "%s:%s:%s: %s: %s [%s]" % (os.path.relpath(path, root), line_no, column,
                                              kind, message, check)
-        (compiler if check.startswith("clang-diagnostic-") else tidy).add(finding)
+        is_compiler = check.startswith(("clang-diagnostic-", "-W"))
+        (compiler if is_compiler else tidy).add(finding)
         found = True
     if rc != "0" and not found:
         # Failed without a diagnostic we could read: show what it said.
