@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/app/build_tree.h"
+#include "tests/app/tool_folder.h"
 #include "tests/stress/parsed_log_line.h"
 #include "tests/support/child_process.h"
 #include "tests/support/started_logger.h"
@@ -16,37 +17,6 @@
 #include "winutil/windows_api.h"
 
 namespace {
-
-// A copy of the tool with one fixture's energy.dll beside it, run from an empty folder.
-class ToolFolder {
-  public:
-    explicit ToolFolder(const char* fixtureDll) {
-        EXPECT_TRUE(::CopyFileW(BuildTreePath(ENERGYCONV_TOOL_EXE).c_str(), exe().c_str(), TRUE))
-            << ::GetLastError();
-        EXPECT_TRUE(
-            ::CopyFileW(BuildTreePath(fixtureDll).c_str(), (dir_ / L"energy.dll").c_str(), TRUE))
-            << ::GetLastError();
-    }
-
-    std::wstring exe() const { return dir_ / L"energyconv.exe"; }
-    std::wstring logPath() const { return exe() + L".log"; }
-    std::wstring operator/(const std::wstring& name) const { return dir_ / name; }
-
-    ChildResult Run(const std::vector<std::wstring>& args) const {
-        ChildOptions options;
-        options.workingDirectory = workingDir_.path();
-        return RunChild(exe(), args, options);
-    }
-
-  private:
-    TempDir dir_;
-    TempDir workingDir_;
-};
-
-std::string WithoutCarriageReturns(std::string text) {
-    std::erase(text, '\r');
-    return text;
-}
 
 TEST(ToolInput, AwkwardArgumentsReachTheFunctionUnchanged) {
     const struct {

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/app/build_tree.h"
+#include "tests/app/tool_folder.h"
 #include "tests/support/child_process.h"
 #include "tests/support/started_logger.h"
 #include "tests/support/temp_dir.h"
@@ -15,42 +16,6 @@
 #include "winutil/windows_api.h"
 
 namespace {
-
-// The tool's folder: energyconv.exe and, when asked for, one fixture's energy.dll.
-class ToolFolder {
-  public:
-    explicit ToolFolder(const char* fixtureDll = nullptr) {
-        EXPECT_TRUE(::CopyFileW(BuildTreePath(ENERGYCONV_TOOL_EXE).c_str(), exe().c_str(), TRUE))
-            << ::GetLastError();
-        if (fixtureDll != nullptr) {
-            EXPECT_TRUE(::CopyFileW(BuildTreePath(fixtureDll).c_str(),
-                                    (dir_ / L"energy.dll").c_str(), TRUE))
-                << ::GetLastError();
-        }
-    }
-
-    std::wstring exe() const { return dir_ / L"energyconv.exe"; }
-    std::wstring logPath() const { return exe() + L".log"; }
-    std::wstring operator/(const std::wstring& name) const { return dir_ / name; }
-
-    // Runs the tool from a working folder of its own, which holds nothing.
-    ChildResult Run(const std::vector<std::wstring>& args) const {
-        ChildOptions options;
-        options.workingDirectory = workingDir_.path();
-        return RunChild(exe(), args, options);
-    }
-
-  private:
-    TempDir dir_;
-    TempDir workingDir_;
-};
-
-// The console text without carriage returns: the runtime's text mode adds one before each
-// line feed, and system message texts bring their own.
-std::string WithoutCarriageReturns(std::string text) {
-    std::erase(text, '\r');
-    return text;
-}
 
 // Messages of these tests are ASCII, and so are the system texts they quote under Wine.
 std::string Ascii(const std::wstring& text) {
