@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "bench/temp_folder.h"
+#include "tests/support/temp_dir.h"
 
 class BenchLogger {
   public:
@@ -22,7 +22,7 @@ class BenchLogger {
     const std::wstring& logPath() const noexcept { return logPath_; }
 
   private:
-    TempFolder folder_;
+    TempDir folder_;
     std::wstring logPath_;
     bool stopped_ = false;
 };

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "bench/build_tree_path.h"
 #include "bench/figures.h"
-#include "bench/temp_folder.h"
+#include "tests/app/build_tree.h"
+#include "tests/support/temp_dir.h"
 #include "winutil/unique_handle.h"
 
 namespace {
@@ -16,7 +16,7 @@ constexpr char sampleDossier[] =
     "Gas: 1,204 MWh\r\n"
     "Heat recovered: 96 MWh\r\n";
 
-bool CopyInto(const TempFolder& folder, const char* builtPath, const std::wstring& name) {
+bool CopyInto(const TempDir& folder, const char* builtPath, const std::wstring& name) {
     return ::CopyFileW(BuildTreePath(builtPath).c_str(), (folder / name).c_str(), FALSE) != FALSE;
 }
 
@@ -63,7 +63,7 @@ double TimeRun(const std::wstring& exe, const std::wstring& source, const std::w
 }  // namespace
 
 void RunProcessBench(const BenchSettings& settings) {
-    TempFolder folder;
+    TempDir folder;
     const std::wstring tool = folder / L"energyconv.exe";
     const std::wstring minimal = folder / L"minimal_run.exe";
     const std::wstring source = folder / L"dossier.txt";

@@ -14,8 +14,8 @@
 #include "bench/figures.h"
 #include "bench/sample_entry.h"
 #include "bench/spin_barrier.h"
-#include "bench/temp_folder.h"
 #include "bench/timed_rounds.h"
+#include "tests/support/temp_dir.h"
 #include "winutil/windows_api.h"
 
 namespace {
@@ -129,7 +129,7 @@ double MeasureSyncThroughput(const std::string& path, size_t entries) {
 }  // namespace
 
 void RunSpdlogBench(const BenchSettings& settings, const OurFigures& ours) {
-    TempFolder folder;
+    TempDir folder;
     const double submit =
         MeasureAsyncSubmit(NarrowPath(folder / L"async-submit.log"), settings.submitRounds);
     const double asyncRate =

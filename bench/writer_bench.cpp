@@ -9,8 +9,8 @@
 #include "bench/sample_entry.h"
 #include "bench/spin_barrier.h"
 #include "bench/submit_floor.h"
-#include "bench/temp_folder.h"
 #include "bench/writer_floor.h"
+#include "tests/support/temp_dir.h"
 #include "logging/log_line.h"
 #include "logging/log_message.h"
 #include "logging/split_user_name.h"
@@ -68,7 +68,7 @@ double MeasureWriter(size_t threads, size_t entries, const std::string& suffix) 
 }
 
 double MeasureFloor(size_t entries) {
-    TempFolder folder;
+    TempDir folder;
     WriterFloor floor(folder / L"floor.log", SampleLine());
     floor.All();  // creates the file, as the logger's first entry does
     const Stopwatch::Ticks begin = Stopwatch::Now();
@@ -83,7 +83,7 @@ double MeasureFloor(size_t entries) {
 // times: what the two sides of the queue cost together when their system calls share one
 // server process, as under Wine.
 double MeasureFloorBesideSubmitter(size_t entries) {
-    TempFolder folder;
+    TempDir folder;
     WriterFloor writer(folder / L"floor.log", SampleLine());
     SubmitFloor submitter;
     writer.All();

@@ -255,18 +255,6 @@ TEST(Writer, WritesTheMarkWheneverTheFileIsEmpty) {
               L"second\r\nthird\r\n");
 }
 
-std::vector<std::wstring> RotatedCopies(const TempDir& dir) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW data;
-    UniqueFindHandle search(::FindFirstFileW((dir / L"tool.exe.*.log").c_str(), &data));
-    if (search) {
-        do {
-            names.push_back(data.cFileName);
-        } while (::FindNextFileW(search.get(), &data));
-    }
-    return names;
-}
-
 TEST(Writer, RotatesOnlyAFileLargerThanTheMaximum) {
     StartedLogger logger;
     // BOM + "aaaa\r\n": 2 + 12 bytes.

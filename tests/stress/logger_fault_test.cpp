@@ -16,24 +16,13 @@
 #include "logging/logger_control.h"
 #include "tests/stress/logger_settings.h"
 #include "tests/stress/stress_child.h"
+#include "tests/support/missing_drive.h"
 #include "tests/support/started_logger.h"
 #include "tests/support/wine_detect.h"
 #include "winutil/file_system.h"
 #include "winutil/unique_handle.h"
 
 namespace {
-
-std::vector<std::wstring> RotatedCopies(const TempDir& dir) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW data;
-    UniqueFindHandle search(::FindFirstFileW((dir / L"tool.exe.*.log").c_str(), &data));
-    if (search) {
-        do {
-            names.push_back(data.cFileName);
-        } while (::FindNextFileW(search.get(), &data));
-    }
-    return names;
-}
 
 // Submits the lines and lets the writer finish them.
 void WriteLines(const std::vector<std::wstring>& messages) {
@@ -70,17 +59,6 @@ TEST(Fault, ARotationThatAHolderBlocksHappensOnceItLetsGo) {
     EXPECT_EQ(ReadLogText(logger.logPath()),
               L"\xFEFF"
               L"line5\r\n");
-}
-
-std::wstring MissingDrive() {
-    const DWORD drives = ::GetLogicalDrives();
-    for (wchar_t letter = L'Q'; letter <= L'Y'; ++letter) {
-        if ((drives & (1u << (letter - L'A'))) == 0) {
-            return std::wstring(1, letter) + L":";
-        }
-    }
-    ADD_FAILURE() << "every drive letter is taken";
-    return L"Q:";
 }
 
 // `folder` and then folders named `name` until the path is at least `length` long.

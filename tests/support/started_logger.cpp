@@ -4,6 +4,7 @@
 
 #include "logging/logger.h"
 #include "logging/logger_control.h"
+#include "winutil/unique_handle.h"
 
 StartedLogger::StartedLogger(std::uint32_t defaultOutputs, const std::wstring& logName)
     : logPath_(dir_ / logName) {
@@ -17,9 +18,13 @@ StartedLogger::StartedLogger(std::uint32_t defaultOutputs, const std::wstring& l
     EXPECT_EQ(StartLogger(), 0u);
 }
 
-StartedLogger::~StartedLogger() { StopLogger(); }
+StartedLogger::~StartedLogger() {
+    StopLogger();
+}
 
-std::wstring ReadLogText(const std::wstring& path) { return Utf16LeToWide(ReadFileBytes(path)); }
+std::wstring ReadLogText(const std::wstring& path) {
+    return Utf16LeToWide(ReadFileBytes(path));
+}
 
 std::vector<std::wstring> ReadLogLines(const std::wstring& path) {
     const std::string bytes = ReadFileBytes(path);
@@ -58,4 +63,16 @@ std::wstring FieldsAfter(const std::wstring& line, int fields) {
         ++position;
     }
     return line.substr(position);
+}
+
+std::vector<std::wstring> RotatedCopies(const TempDir& dir) {
+    std::vector<std::wstring> names;
+    WIN32_FIND_DATAW data;
+    UniqueFindHandle search(::FindFirstFileW((dir / L"tool.exe.*.log").c_str(), &data));
+    if (search) {
+        do {
+            names.push_back(data.cFileName);
+        } while (::FindNextFileW(search.get(), &data));
+    }
+    return names;
 }

@@ -8,7 +8,7 @@
 #include "tests/support/temp_dir.h"
 
 class StartedLogger {
-public:
+  public:
     // Sets LogFilePath, MinimumLevel Debug and the given DefaultOutputs, then StartLogger.
     explicit StartedLogger(std::uint32_t defaultOutputs = OutputFile,
                            const std::wstring& logName = L"tool.exe.log");
@@ -19,7 +19,7 @@ public:
     const std::wstring& logPath() const noexcept { return logPath_; }
     const TempDir& dir() const noexcept { return dir_; }
 
-private:
+  private:
     TempDir dir_;
     std::wstring logPath_;
 };
@@ -30,6 +30,9 @@ std::wstring ReadLogText(const std::wstring& path);
 // The lines of a log file without the byte-order mark and without their CR LF; fails the
 // test when the file does not start with exactly one mark or does not end with CR LF.
 std::vector<std::wstring> ReadLogLines(const std::wstring& path);
+
+// The names of the rotated copies of tool.exe.log in `dir`, in the order the folder lists them.
+std::vector<std::wstring> RotatedCopies(const TempDir& dir);
 
 // The part of a line after its first `fields` commas.
 std::wstring FieldsAfter(const std::wstring& line, int fields);

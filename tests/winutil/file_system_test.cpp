@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/missing_drive.h"
 #include "tests/support/queue_capture.h"
 #include "tests/support/temp_dir.h"
 #include "winutil/error_message.h"
@@ -12,18 +13,6 @@ namespace {
 std::wstring Prefixed(std::wstring path) {
     AddLongPathPrefix(&path);
     return path;
-}
-
-// A drive letter that names no drive here.
-std::wstring MissingDrive() {
-    const DWORD drives = ::GetLogicalDrives();
-    for (wchar_t letter = L'Q'; letter <= L'Y'; ++letter) {
-        if ((drives & (1u << (letter - L'A'))) == 0) {
-            return std::wstring(1, letter) + L":";
-        }
-    }
-    ADD_FAILURE() << "every drive letter is taken";
-    return L"Q:";
 }
 
 struct Expected {
