@@ -17,6 +17,7 @@
 #include "logging/logger.h"
 #include "logging/split_user_name.h"
 #include "tests/support/queue_capture.h"
+#include "tests/support/start_on_thread.h"
 #include "winutil/identity.h"
 #include "winutil/unique_handle.h"
 
@@ -66,16 +67,6 @@ class FailingAllocation {
     FailingAllocation(const FailingAllocation&) = delete;
     FailingAllocation& operator=(const FailingAllocation&) = delete;
 };
-
-// Runs `work` on a thread of its own, detached, so that a hung call fails the test through
-// the caller's limited wait instead of hanging it.
-template <typename Work>
-auto StartOnThread(Work work) {
-    std::packaged_task<decltype(work())()> task(std::move(work));
-    auto result = task.get_future();
-    std::thread(std::move(task)).detach();
-    return result;
-}
 
 void SetLineFields(std::uint32_t fields) {
     CriticalSectionGuard lock(LoggerLock());

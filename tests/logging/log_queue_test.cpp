@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/start_on_thread.h"
 #include "winutil/unique_handle.h"
 
 namespace {
@@ -28,16 +29,6 @@ struct Popped {
     std::unique_ptr<LogEntry> Entry;
     DWORD Error = 0xDEADBEEF;
 };
-
-// Runs `work` on a thread of its own. A hung call must fail the test, not hang it, so the
-// thread is detached and the caller waits on the future with a limit.
-template <typename Work>
-auto StartOnThread(Work work) {
-    std::packaged_task<decltype(work())()> task(std::move(work));
-    auto result = task.get_future();
-    std::thread(std::move(task)).detach();
-    return result;
-}
 
 auto StartPop(LogQueue& queue) {
     return StartOnThread([&queue] {

@@ -122,14 +122,7 @@ TEST(Load, ManyThreadsLoseNothingAndEveryLineIsWellFormed) {
 // The log and its rotated copies in `dir`, oldest first: copies by the time stamp in their
 // names, then the log itself.
 std::vector<std::wstring> LogFilesInWriteOrder(const TempDir& dir) {
-    std::vector<std::wstring> copies;
-    WIN32_FIND_DATAW data;
-    UniqueFindHandle search(::FindFirstFileW((dir / L"tool.exe.*.log").c_str(), &data));
-    if (search) {
-        do {
-            copies.push_back(data.cFileName);
-        } while (::FindNextFileW(search.get(), &data));
-    }
+    std::vector<std::wstring> copies = RotatedCopies(dir);
     std::sort(copies.begin(), copies.end());
     copies.push_back(L"tool.exe.log");
     return copies;
