@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/child_role.h"
+
 namespace {
 
 constexpr std::uint32_t kAllFields = LineTime | LineThreadId | LineUser | LineLevel | LineContext;
@@ -231,18 +233,11 @@ TEST(Timestamp, KnownTimeShowsItsLocalCalendarFields) {
 }
 
 // Wine takes the zone from the TZ of the Unix process it runs in; a TZ placed in a Windows
-// child's environment block does not reach it. So these cases are started from outside
-// with TZ set (see tz_tests.cmake) and name the zone they expect in a variable of their own;
-// without it they skip. The zones keep one offset over the chosen dates, so the results do
-// not depend on the day the test runs.
-constexpr wchar_t kExpectedZoneVariable[] = L"ENERGYCONV_EXPECTED_TZ";
-
-TEST(TimestampInZone, ShowsTheOffsetAndLocalFieldsOfTz) {
-    const wchar_t* zone = _wgetenv(kExpectedZoneVariable);
-    if (zone == nullptr) {
-        GTEST_SKIP() << "runs only when started with TZ set and "
-                     << "ENERGYCONV_EXPECTED_TZ";
-    }
+// child's environment block does not reach it. So this role is started from outside with TZ
+// set (see tz_tests.cmake), one test per zone, and its argument names the zone it expects.
+// The zones keep one offset over the chosen dates, so the results do not depend on the day
+// the test runs.
+CHILD_ROLE(TimestampInZone) {
     const FILETIME moments[] = {UtcFileTime(2024, 3, 5, 8, 37, 9, 42),
                                 UtcFileTime(2024, 3, 5, 20, 0, 0, 0),
                                 UtcFileTime(2024, 3, 5, 1, 0, 0, 999)};
@@ -261,14 +256,15 @@ TEST(TimestampInZone, ShowsTheOffsetAndLocalFieldsOfTz) {
           L"2024-03-05 01:00:00.999 +0000"}},
     };
     for (const auto& e : expectations) {
-        if (std::wstring(zone) == e.zone) {
+        if (argument == e.zone) {
             for (int i = 0; i < 3; ++i) {
                 EXPECT_EQ(GetTimestampString(moments[i]), e.texts[i]) << i;
             }
-            return;
+            return 0;
         }
     }
-    FAIL() << "no expectations for this zone";
+    ADD_FAILURE() << "no expectations for this zone";
+    return 1;
 }
 
 }  // namespace

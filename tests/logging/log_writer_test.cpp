@@ -10,7 +10,7 @@
 #include "logging/log_message.h"
 #include "logging/logger.h"
 #include "logging/logger_control.h"
-#include "tests/support/child_process.h"
+#include "tests/support/child_role.h"
 #include "tests/support/started_logger.h"
 #include "tests/support/wine_detect.h"
 #include "winutil/identity.h"
@@ -324,28 +324,21 @@ TEST(Writer, KeepsEachThreadsOrderWithManySubmitters) {
 }
 
 // The console step, seen from outside: a child writes through the logger with its standard
-// streams redirected into files.
-constexpr wchar_t consoleChildVariable[] = L"ENERGYCONV_CONSOLE_CHILD";
-
-TEST(WriterConsoleChild, Run) {
-    const wchar_t* mode = _wgetenv(consoleChildVariable);
-    if (mode == nullptr) {
-        GTEST_SKIP() << "runs only as the child of WriterConsole tests";
-    }
+// streams redirected into files. Its argument: "levels" or "plain".
+CHILD_ROLE(WriterConsole) {
     StartedLogger logger(OutputConsole | OutputFile);
     // A folder where the log file should be: the console must not care.
     ::CreateDirectoryW(logger.logPath().c_str(), nullptr);
-    SetLogger(std::wstring(mode) == L"levels" ? 0xFFFFFFFF : ~LineLevel);
+    SetLogger(argument == L"levels" ? 0xFFFFFFFF : ~LineLevel);
     // -1 lies below the minimum level Debug and never reaches the writer.
     for (int level : {-1, 0, 1, 2, 3, 4, 5, 7}) {
         LogMessage(static_cast<LogLevel>(level), L"ctx", L"L" + std::to_wstring(level) + L" %1 %s");
     }
+    return 0;
 }
 
 ChildResult RunConsoleChild(const std::wstring& mode) {
-    ChildOptions options;
-    options.environment = {{consoleChildVariable, mode}};
-    return RunChild(CurrentExecutablePath(), {L"--gtest_filter=WriterConsoleChild.Run"}, options);
+    return RunChildRole(L"WriterConsole", mode);
 }
 
 std::string Lines(std::initializer_list<int> levels) {

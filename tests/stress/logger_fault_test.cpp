@@ -15,7 +15,7 @@
 #include "logging/logger.h"
 #include "logging/logger_control.h"
 #include "tests/stress/logger_settings.h"
-#include "tests/stress/stress_child.h"
+#include "tests/support/child_role.h"
 #include "tests/support/missing_drive.h"
 #include "tests/support/started_logger.h"
 #include "tests/support/wine_detect.h"
@@ -105,29 +105,27 @@ TEST(Fault, UnusableLogPathsFailCleanly) {
     EXPECT_EQ(ReadFileBytes(dir / L"blocker"), "x");
 }
 
-TEST(FaultUnusablePathChild, Run) {
-    const wchar_t* dir = StressChildArgument();
-    if (dir == nullptr) {
-        GTEST_SKIP() << "runs only as a child of Fault.UnusableLogPathsLeaveTheConsoleGoing";
-    }
+// Its argument: the folder that holds the blocker file.
+CHILD_ROLE(FaultUnusablePath) {
     {
         CriticalSectionGuard lock(LoggerLock());
         TheLogger().MinimumLevel = LogLevel::Debug;
         TheLogger().DefaultOutputs = OutputConsole | OutputFile;
     }
-    for (const UnusablePath& c : UnusableLogPaths(dir)) {
+    for (const UnusablePath& c : UnusableLogPaths(argument)) {
         {
             CriticalSectionGuard lock(LoggerLock());
             TheLogger().LogFilePath = c.path;
         }
         WriteLines({std::wstring(L"console still shows: ") + c.name});
     }
+    return 0;
 }
 
 TEST(Fault, UnusableLogPathsLeaveTheConsoleGoing) {
     TempDir dir;
     ASSERT_TRUE(WriteFileBytes(dir / L"blocker", "x"));
-    const ChildResult child = RunStressChild(L"FaultUnusablePathChild.Run", dir.path());
+    const ChildResult child = RunChildRole(L"FaultUnusablePath", dir.path());
     ASSERT_FALSE(child.timedOut);
     EXPECT_EQ(child.exitCode, 0u) << child.stdOut << child.stdErr;
     for (const UnusablePath& c : UnusableLogPaths(dir.path())) {
@@ -161,10 +159,7 @@ BOOL WINAPI SlowReport(HANDLE, WORD, WORD, DWORD, PSID, WORD, DWORD, LPCWSTR*, L
     return TRUE;
 }
 
-TEST(FaultBusyWriterChild, Run) {
-    if (StressChildArgument() == nullptr) {
-        GTEST_SKIP() << "runs only as a child of Fault.AWriterBusyAtExitNeitherHangsNorCrashes";
-    }
+CHILD_ROLE(FaultBusyWriter) {
     SetReportEventFunction(&SlowReport);
     StartedLogger logger(OutputConsole | OutputFile | OutputEventLog);
     {
@@ -179,10 +174,13 @@ TEST(FaultBusyWriterChild, Run) {
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
     std::printf("StopLogger returned after %lld ms\n", static_cast<long long>(waited.count()));
+    return 0;
 }
 
 TEST(Fault, AWriterBusyAtExitNeitherHangsNorCrashes) {
-    const ChildResult child = RunStressChild(L"FaultBusyWriterChild.Run", L"1", 60000);
+    ChildOptions options;
+    options.timeoutMs = 60000;
+    const ChildResult child = RunChildRole(L"FaultBusyWriter", L"", options);
     ASSERT_FALSE(child.timedOut) << child.stdOut;
     // Zero: the child's test passed and its exit ran to the end.
     EXPECT_EQ(child.exitCode, 0u) << child.stdErr;

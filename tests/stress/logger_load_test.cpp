@@ -20,7 +20,7 @@
 #include "logging/split_user_name.h"
 #include "tests/stress/logger_settings.h"
 #include "tests/stress/parsed_log_line.h"
-#include "tests/stress/stress_child.h"
+#include "tests/support/child_role.h"
 #include "tests/support/started_logger.h"
 #include "tests/support/wine_detect.h"
 #include "winutil/identity.h"
@@ -222,15 +222,14 @@ TEST(Load, AFloodQueuedWhileTheWriterIsHeldIsWrittenWhole) {
 constexpr int kProcesses = 6;
 constexpr int kLinesPerProcess = 2000;
 
-TEST(LoadAppendChild, Run) {
-    const wchar_t* argument = StressChildArgument();
-    if (argument == nullptr) {
-        GTEST_SKIP() << "runs only as a child of Load.SeveralProcessesAppendingLoseNoLine";
-    }
-    // "<process number>|<log path>"
-    const std::wstring text = argument;
+// Its argument: "<process number>|<log path>".
+CHILD_ROLE(LoadAppend) {
+    const std::wstring& text = argument;
     const size_t bar = text.find(L'|');
-    ASSERT_NE(bar, std::wstring::npos);
+    if (bar == std::wstring::npos) {
+        ADD_FAILURE() << "no process number";
+        return 1;
+    }
     const std::wstring context = L"p" + text.substr(0, bar);
     {
         CriticalSectionGuard lock(LoggerLock());
@@ -239,11 +238,12 @@ TEST(LoadAppendChild, Run) {
         TheLogger().MinimumLevel = LogLevel::Debug;
         TheLogger().DefaultOutputs = OutputFile;
     }
-    ASSERT_EQ(StartLogger(), 0u);
+    EXPECT_EQ(StartLogger(), 0u);
     for (int i = 0; i < kLinesPerProcess; ++i) {
         LogMessage(LogLevel::Info, context, std::to_wstring(i));
     }
     StopLogger();
+    return 0;
 }
 
 TEST(Load, SeveralProcessesAppendingLoseNoLine) {
@@ -260,7 +260,7 @@ TEST(Load, SeveralProcessesAppendingLoseNoLine) {
     for (int p = 0; p < kProcesses; ++p) {
         starters.emplace_back([&, p] {
             results[p] =
-                RunStressChild(L"LoadAppendChild.Run", std::to_wstring(p) + L"|" + logPath);
+                RunChildRole(L"LoadAppend", std::to_wstring(p) + L"|" + logPath);
         });
     }
     for (std::thread& starter : starters) {

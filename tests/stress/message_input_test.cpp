@@ -14,7 +14,7 @@
 #include "logging/logger_control.h"
 #include "tests/stress/logger_settings.h"
 #include "tests/stress/parsed_log_line.h"
-#include "tests/stress/stress_child.h"
+#include "tests/support/child_role.h"
 #include "tests/support/started_logger.h"
 
 namespace {
@@ -101,18 +101,16 @@ TEST(MessageInput, ReachesFileAndEventLogUnexpanded) {
     }
 }
 
-TEST(MessageInputConsoleChild, Run) {
-    if (StressChildArgument() == nullptr) {
-        GTEST_SKIP() << "runs only as a child of MessageInput.ReachesTheConsoleAsItIs";
-    }
+CHILD_ROLE(MessageInputConsole) {
     StartedLogger logger(OutputConsole);
     for (const MessageCase& c : MessageCases()) {
         LogMessage(LogLevel::Info, kContext, c.message);
     }
+    return 0;
 }
 
 TEST(MessageInput, ReachesTheConsoleAsItIs) {
-    const ChildResult child = RunStressChild(L"MessageInputConsoleChild.Run", L"1");
+    const ChildResult child = RunChildRole(L"MessageInputConsole", L"");
     ASSERT_FALSE(child.timedOut);
     EXPECT_EQ(child.exitCode, 0u) << child.stdErr;
     for (const MessageCase& c : MessageCases()) {

@@ -1,0 +1,50 @@
+#include "tests/support/child_role.h"
+
+#include <cstdio>
+#include <map>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+constexpr std::wstring_view kRoleSwitch = L"--child-role=";
+
+std::map<std::wstring, ChildRoleFunction>& Roles() {
+    static std::map<std::wstring, ChildRoleFunction> roles;
+    return roles;
+}
+
+}  // namespace
+
+bool RegisterChildRole(const wchar_t* name, ChildRoleFunction function) {
+    return Roles().emplace(name, function).second;
+}
+
+ChildResult RunChildRole(const std::wstring& role, const std::wstring& argument,
+                         ChildOptions options) {
+    return RunChild(CurrentExecutablePath(), {std::wstring(kRoleSwitch) + role, argument},
+                    options);
+}
+
+bool RunChildRoleIfAsked(int argc, wchar_t** argv, int& exitCode) {
+    if (argc < 2 || !std::wstring_view(argv[1]).starts_with(kRoleSwitch)) {
+        return false;
+    }
+    const std::wstring name(std::wstring_view(argv[1]).substr(kRoleSwitch.size()));
+    const auto role = Roles().find(name);
+    if (role == Roles().end()) {
+        std::fwprintf(stderr, L"no child role named %ls in this test binary\n", name.c_str());
+        exitCode = 2;
+        return true;
+    }
+    // Only GoogleTest's own flags would be read here; the role's argument stays in argv.
+    int gtestArgc = 1;
+    testing::InitGoogleTest(&gtestArgc, argv);
+    const int result = role->second(argc > 2 ? argv[2] : L"");
+    // Assertions outside a test land in the ad hoc result, which GoogleTest prints as they
+    // fail but does not turn into an exit code.
+    exitCode = testing::UnitTest::GetInstance()->ad_hoc_test_result().Failed() ? 1 : result;
+    std::fflush(stdout);
+    std::fflush(stderr);
+    return true;
+}
