@@ -33,9 +33,9 @@ AcceptingLogger::AcceptingLogger() {
 // NOLINTNEXTLINE(bugprone-exception-escape)
 AcceptingLogger::~AcceptingLogger() {
     {
+        // Not running while the queue is drained, so nothing lands behind the stop request.
         CriticalSectionGuard lock(LoggerLock());
         TheLogger().Running = false;
-        TheLogger().MinimumLevel = LogLevel::Info;
     }
     DrainQueue(TheLogger().Queue);
 }

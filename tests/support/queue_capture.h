@@ -7,13 +7,15 @@
 
 #include "logging/log_entry.h"
 #include "logging/log_queue.h"
+#include "tests/support/logger_settings_guard.h"
 
 // Pops every entry queued so far, in order. Pushes a stop request behind them and pops up to
 // it, so it never blocks on an empty queue; stale wake-ups (487) are popped past.
 std::vector<std::unique_ptr<LogEntry>> DrainQueue(LogQueue& queue);
 
 // Marks the single Logger as running (without a writer thread) with MinimumLevel Debug for
-// the life of the object, so LogMessage queues entries that the test drains.
+// the life of the object, so LogMessage queues entries that the test drains. Afterwards every
+// setting is put back as it was.
 class AcceptingLogger {
   public:
     AcceptingLogger();
@@ -24,4 +26,7 @@ class AcceptingLogger {
 
     // Everything queued since construction or the last call.
     std::vector<std::unique_ptr<LogEntry>> Take();
+
+  private:
+    LoggerSettingsGuard settings_;
 };

@@ -5,11 +5,13 @@
 #include <vector>
 
 #include "logging/log_options.h"
+#include "tests/support/logger_settings_guard.h"
 #include "tests/support/temp_dir.h"
 
 class StartedLogger {
   public:
     // Sets LogFilePath, MinimumLevel Debug and the given DefaultOutputs, then StartLogger.
+    // Afterwards every setting is put back as it was.
     explicit StartedLogger(std::uint32_t defaultOutputs = OutputFile,
                            const std::wstring& logName = L"tool.exe.log");
     ~StartedLogger();  // StopLogger
@@ -20,6 +22,7 @@ class StartedLogger {
     const TempDir& dir() const noexcept { return dir_; }
 
   private:
+    LoggerSettingsGuard settings_;
     TempDir dir_;
     std::wstring logPath_;
 };
