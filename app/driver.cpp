@@ -33,12 +33,35 @@ std::wstring WidenBytes(const std::string& text) {
     return wide;
 }
 
-void LogException(const boost::wformat& message) {
-    LogMessage(LogLevel::Error, mainContext, message.str());
+// What a run has reached, kept for its exception handlers.
+struct RunProgress {
+    DWORD status = ERROR_SUCCESS;  // the load error, or the function's result once it returned
+    bool converted = false;        // the function has returned
+};
+
+// An exception ended the run before it chose its exit code. Until the function has returned,
+// a status of 0 would tell the caller that the target was written, so it becomes 1627.
+int ExitCodeAfterException(const RunProgress& progress) noexcept {
+    if (progress.status == ERROR_SUCCESS && !progress.converted) {
+        return ERROR_FUNCTION_FAILED;
+    }
+    return static_cast<int>(progress.status);
 }
 
-// Steps 2 to 11 of a run; `status` keeps what was reached when an exception leaves.
-int RunGuardedSteps(int argc, const wchar_t* const* argv, const DriverSteps& steps, DWORD& status) {
+// Formatting and submitting the handler's message can run out of memory, the likeliest
+// reason an exception arose at all; the run must still reach its single exit, so nothing
+// that happens while the message is made may leave here.
+template <typename MakeMessage>
+void LogException(MakeMessage makeMessage) noexcept {
+    try {
+        LogMessage(LogLevel::Error, mainContext, makeMessage());
+    } catch (...) {  // NOLINT(bugprone-empty-catch): the entry is lost, the run goes on
+    }
+}
+
+// Steps 2 to 11 of a run; `progress` keeps what was reached when an exception leaves.
+int RunGuardedSteps(int argc, const wchar_t* const* argv, const DriverSteps& steps,
+                    RunProgress& progress) {
     _set_invalid_parameter_handler(InvalidParameterHandler);
     _wsetlocale(LC_ALL, L"");
     steps.startLogger();  // without a logger the run does the same work, silently
@@ -59,22 +82,23 @@ int RunGuardedSteps(int argc, const wchar_t* const* argv, const DriverSteps& ste
         return ERROR_INVALID_PARAMETER;
     }
 
-    status = steps.loadLibrary();
-    if (status != ERROR_SUCCESS) {
+    progress.status = steps.loadLibrary();
+    if (progress.status != ERROR_SUCCESS) {
         LogMessage(LogLevel::Error, mainContext,
-                   L"LoadLibrary failed with: " + steps.errorText(status));
-        return static_cast<int>(status);
+                   L"LoadLibrary failed with: " + steps.errorText(progress.status));
+        return static_cast<int>(progress.status);
     }
     if (!steps.findFunction()) {
         LogMessage(LogLevel::Error, mainContext, L"Function ConvertEnergyDossier not found");
         return ERROR_PROC_NOT_FOUND;
     }
 
-    status = steps.convert(source, target);
-    if (status != ERROR_SUCCESS) {
+    progress.status = steps.convert(source, target);
+    progress.converted = true;
+    if (progress.status != ERROR_SUCCESS) {
         LogMessage(LogLevel::Error, mainContext,
-                   L"ConvertEnergyDossier failed with: " + steps.errorText(status));
-        return static_cast<int>(status);
+                   L"ConvertEnergyDossier failed with: " + steps.errorText(progress.status));
+        return static_cast<int>(progress.status);
     }
     LogMessage(LogLevel::Info, mainContext, L"Finished successfully");
     return 0;
@@ -96,22 +120,28 @@ DriverSteps RealDriverSteps(EnergyLibrary& library) {
 }
 
 int RunConverter(int argc, const wchar_t* const* argv, const DriverSteps& steps) {
-    DWORD status = ERROR_SUCCESS;
+    RunProgress progress;
     int exitCode = 0;
     // Every exception raised through boost::throw_exception is a Boost and a standard
     // exception at once; the Boost handler comes first, so such an exception goes there.
     try {
-        exitCode = RunGuardedSteps(argc, argv, steps, status);
+        exitCode = RunGuardedSteps(argc, argv, steps, progress);
     } catch (const wchar_t* text) {
-        LogException(boost::wformat(L"Exception 1a: %s") % (text != nullptr ? text : L"(null)"));
-        exitCode = static_cast<int>(status);
+        exitCode = ExitCodeAfterException(progress);
+        LogException([text] {
+            return (boost::wformat(L"Exception 1a: %s") % (text != nullptr ? text : L"(null)"))
+                .str();
+        });
     } catch (const boost::exception& e) {
-        LogException(boost::wformat(L"Exception 1b: %s") %
-                     WidenBytes(boost::diagnostic_information(e)));
-        exitCode = static_cast<int>(status);
+        exitCode = ExitCodeAfterException(progress);
+        LogException([&e] {
+            return (boost::wformat(L"Exception 1b: %s") %
+                    WidenBytes(boost::diagnostic_information(e)))
+                .str();
+        });
     } catch (const std::exception& e) {
-        LogException(boost::wformat(L"Exception 1c: %s") % e.what());
-        exitCode = static_cast<int>(status);
+        exitCode = ExitCodeAfterException(progress);
+        LogException([&e] { return (boost::wformat(L"Exception 1c: %s") % e.what()).str(); });
     }
     steps.stopLogger();
     return exitCode;
