@@ -11,6 +11,8 @@ target_compile_definitions(app_tests PRIVATE
     "ENERGYCONV_FIXTURE_LOAD_MARKER=\"$<TARGET_FILE:fixture_energy_load_marker>\""
     "ENERGYCONV_FIXTURE_INIT_FAILS=\"$<TARGET_FILE:fixture_energy_init_fails>\""
     "ENERGYCONV_FIXTURE_SLOW=\"$<TARGET_FILE:fixture_energy_slow>\""
+    "ENERGYCONV_FIXTURE_THROWS_STANDARD=\"$<TARGET_FILE:fixture_energy_throws_standard>\""
+    "ENERGYCONV_FIXTURE_THROWS_WIDE_TEXT=\"$<TARGET_FILE:fixture_energy_throws_wide_text>\""
     ENERGYCONV_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
     ENERGYCONV_VERSION_MINOR=${PROJECT_VERSION_MINOR}
     ENERGYCONV_VERSION_PATCH=${PROJECT_VERSION_PATCH})

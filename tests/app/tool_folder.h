@@ -28,10 +28,13 @@ class ToolFolder {
     std::wstring logPath() const { return exe() + L".log"; }
     std::wstring operator/(const std::wstring& name) const { return dir_ / name; }
 
-    // Runs the tool from a working folder of its own, which holds nothing.
-    ChildResult Run(const std::vector<std::wstring>& args) const {
+    // Runs the tool from a working folder of its own, which holds nothing, with `environment`
+    // set on top of the test's.
+    ChildResult Run(const std::vector<std::wstring>& args,
+                    const decltype(ChildOptions::environment)& environment = {}) const {
         ChildOptions options;
         options.workingDirectory = workingDir_.path();
+        options.environment = environment;
         return RunChild(exe(), args, options);
     }
 

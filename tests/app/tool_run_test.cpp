@@ -1,6 +1,7 @@
 // End-to-end runs of energyconv.exe: a copy of the tool in a fresh folder, with the fixture
 // energy.dll a case needs beside it, started as its own process.
 
+#include <cstdlib>
 #include <regex>
 #include <string>
 #include <vector>
@@ -128,6 +129,21 @@ TEST(ToolRun, LibraryInTheWorkingFolderIsNotLoaded) {
     EXPECT_EQ(::GetFileAttributesW((working / L"loaded.marker").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
+TEST(ToolRun, LibraryFoundOnlyAlongPathIsNotLoaded) {
+    ToolFolder tool;
+    TempDir onPath;
+    ASSERT_TRUE(::CopyFileW(BuildTreePath(ENERGYCONV_FIXTURE_LOAD_MARKER).c_str(),
+                            (onPath / L"energy.dll").c_str(), TRUE));
+    std::wstring path = onPath.path();
+    if (const wchar_t* inherited = _wgetenv(L"PATH"); inherited != nullptr) {
+        path += L";" + std::wstring(inherited);
+    }
+    ExpectErrorRun(tool.Run({L"in.txt", L"out.html"}, {{L"PATH", path}}), ERROR_MOD_NOT_FOUND,
+                   L"LoadLibrary failed with: " + GetErrorMessage(ERROR_MOD_NOT_FOUND),
+                   tool.logPath());
+    EXPECT_EQ(::GetFileAttributesW((onPath / L"loaded.marker").c_str()), INVALID_FILE_ATTRIBUTES);
+}
+
 TEST(ToolRun, MissingExportGives127) {
     ToolFolder tool(ENERGYCONV_FIXTURE_NO_EXPORT);
     ExpectErrorRun(tool.Run({L"in.txt", L"out.html"}), ERROR_PROC_NOT_FOUND,
@@ -151,6 +167,26 @@ TEST(ToolRun, FailedConversionExitsWithTheFunctionsResult) {
         ASSERT_TRUE(WriteFileBytes(tool / L"result.txt", c.result));
         ExpectErrorRun(tool.Run({L"in.txt", L"out.html"}), c.code,
                        L"ConvertEnergyDossier failed with: " + c.text, tool.logPath());
+    }
+}
+
+// An exception thrown inside the library unwinds through its export into the tool's
+// handlers: a script must not read success, since no target was written.
+TEST(ToolRun, ExceptionFromTheLibraryGives1627) {
+    const struct {
+        const char* name;
+        const char* fixture;
+        std::wstring message;
+    } cases[] = {
+        {"Standard", ENERGYCONV_FIXTURE_THROWS_STANDARD,
+         L"Exception 1c: the dossier broke the library"},
+        {"WideText", ENERGYCONV_FIXTURE_THROWS_WIDE_TEXT, L"Exception 1a: the library gave up"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolFolder tool(c.fixture);
+        ExpectErrorRun(tool.Run({L"in.txt", L"out.html"}), ERROR_FUNCTION_FAILED, c.message,
+                       tool.logPath());
     }
 }
 
