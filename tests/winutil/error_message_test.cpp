@@ -8,14 +8,39 @@
 namespace {
 
 TEST(GetAdsiErrorName, KnowsTheTableAndNothingElse) {
-    EXPECT_EQ(GetAdsiErrorName(0x80005000), L"E_ADS_BAD_PATHNAME");
-    EXPECT_EQ(GetAdsiErrorName(0x8000500A), L"E_ADS_PROPERTY_NOT_MODIFIED");
-    EXPECT_EQ(GetAdsiErrorName(0x80005010), L"E_ADS_COLUMN_NOT_SET");
-    EXPECT_EQ(GetAdsiErrorName(0x80005014), L"E_ADS_INVALID_FILTER");
-    EXPECT_EQ(GetAdsiErrorName(0x80005011), L"");
-    EXPECT_EQ(GetAdsiErrorName(0x80005013), L"");
-    // The end row's code must not match.
-    EXPECT_EQ(GetAdsiErrorName(0), L"");
+    const std::pair<DWORD, const wchar_t*> rows[] = {
+        {0x80005000, L"E_ADS_BAD_PATHNAME"},
+        {0x80005001, L"E_ADS_INVALID_DOMAIN_OBJECT"},
+        {0x80005002, L"E_ADS_INVALID_USER_OBJECT"},
+        {0x80005003, L"E_ADS_INVALID_COMPUTER_OBJECT"},
+        {0x80005004, L"E_ADS_UNKNOWN_OBJECT"},
+        {0x80005005, L"E_ADS_PROPERTY_NOT_SET"},
+        {0x80005006, L"E_ADS_PROPERTY_NOT_SUPPORTED"},
+        {0x80005007, L"E_ADS_PROPERTY_INVALID"},
+        {0x80005008, L"E_ADS_BAD_PARAMETER"},
+        {0x80005009, L"E_ADS_OBJECT_UNBOUND"},
+        {0x8000500A, L"E_ADS_PROPERTY_NOT_MODIFIED"},
+        {0x8000500B, L"E_ADS_PROPERTY_MODIFIED"},
+        {0x8000500C, L"E_ADS_CANT_CONVERT_DATATYPE"},
+        {0x8000500D, L"E_ADS_PROPERTY_NOT_FOUND"},
+        {0x8000500E, L"E_ADS_OBJECT_EXISTS"},
+        {0x8000500F, L"E_ADS_SCHEMA_VIOLATION"},
+        {0x80005010, L"E_ADS_COLUMN_NOT_SET"},
+        // The codes 0x80005011 to 0x80005013 have no name.
+        {0x80005011, L""},
+        {0x80005012, L""},
+        {0x80005013, L""},
+        {0x80005014, L"E_ADS_INVALID_FILTER"},
+        {0x80005015, L""},
+        // The end row's code must not match.
+        {0, L""},
+    };
+    for (const auto& [code, name] : rows) {
+        EXPECT_EQ(GetAdsiErrorName(code), name) << std::hex << code;
+        if (code != 0) {
+            EXPECT_EQ(GetErrorMessage(code), name) << std::hex << code;
+        }
+    }
 }
 
 struct SourceCase {
@@ -75,30 +100,51 @@ TEST(GetErrorMessage, KeepsTheCarriageReturnOfTheLineEnd) {
     EXPECT_EQ(text.find(L'\n'), std::wstring::npos);
 }
 
-TEST(GetErrorMessage, FallsBackToTheSystemTableForNetworkAndPerformanceCodes) {
-    // Whether or not the message-table library loads, the system table still answers: the
-    // HRESULT of ERROR_INVALID_PRINTER_NAME carries the PDH warning bits and has a system text.
-    ASSERT_EQ(ChooseMessageSource(0x80070709), MessageSource::PerformanceData);
-    EXPECT_FALSE(GetErrorMessage(0x80070709).empty());
-    ASSERT_EQ(ChooseMessageSource(2102), MessageSource::NetworkManagement);
-    EXPECT_NO_THROW(GetErrorMessage(2102));
-}
-
-// The text a message-table library of System32 holds for a code, without line-end trimming.
+// The text one table holds for a code, trimmed of its line feeds as the result is: a message
+// library of System32 (none there: empty), or with a null name the system table.
 std::wstring TextFromTable(const wchar_t* library, DWORD code) {
-    UniqueModule module(::LoadLibraryExW(library, nullptr,
-                                         LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_SEARCH_SYSTEM32));
-    if (!module) {
-        return {};
+    UniqueModule module;
+    DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS;
+    if (library != nullptr) {
+        module.reset(::LoadLibraryExW(library, nullptr,
+                                      LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_SEARCH_SYSTEM32));
+        if (!module) {
+            return {};
+        }
+        flags |= FORMAT_MESSAGE_FROM_HMODULE;
+    } else {
+        flags |= FORMAT_MESSAGE_FROM_SYSTEM;
     }
     wchar_t* buffer = nullptr;
-    const DWORD length =
-        ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
-                             FORMAT_MESSAGE_IGNORE_INSERTS,
-                         module.get(), code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    const DWORD length = ::FormatMessageW(flags, module.get(), code, 0,
+                                          reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
     std::wstring text(buffer != nullptr ? buffer : L"", length);
     ::LocalFree(buffer);
+    while (!text.empty() && text.back() == L'\n') {
+        text.pop_back();
+    }
     return text;
+}
+
+TEST(GetErrorMessage, NetworkAndPerformanceCodesFallBackToTheSystemTable) {
+    // Codes of the two ranges that the system table knows as well: where the library's table
+    // does not answer (under Wine there is none), the system's text comes back.
+    const struct {
+        const wchar_t* library;
+        DWORD code;
+    } cases[] = {
+        {L"netmsg.dll", ERROR_NOT_CONNECTED},  // 2250
+        {L"netmsg.dll", 2221},                 // the user name could not be found
+        // The HRESULT of ERROR_INVALID_PRINTER_NAME carries the PDH warning bits.
+        {L"pdh.dll", 0x80070709},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.code);
+        const std::wstring system = TextFromTable(nullptr, c.code);
+        ASSERT_FALSE(system.empty());
+        std::wstring own = TextFromTable(c.library, c.code);
+        EXPECT_EQ(GetErrorMessage(c.code), own.empty() ? system : own);
+    }
 }
 
 TEST(GetErrorMessage, NetworkAndPerformanceCodesGetTheTextOfTheirOwnTables) {
@@ -114,11 +160,8 @@ TEST(GetErrorMessage, NetworkAndPerformanceCodesGetTheTextOfTheirOwnTables) {
         {L"pdh.dll", 0x800007D0},  // the machine could not be reached
     };
     for (const auto& c : cases) {
-        std::wstring expected = TextFromTable(c.library, c.code);
+        const std::wstring expected = TextFromTable(c.library, c.code);
         ASSERT_FALSE(expected.empty()) << c.code;
-        while (!expected.empty() && expected.back() == L'\n') {
-            expected.pop_back();
-        }
         EXPECT_EQ(GetErrorMessage(c.code), expected) << c.code;
     }
 }

@@ -59,7 +59,7 @@ TEST(AddLongPathPrefix, GivesAbsolutePathsTheirLongForm) {
 }
 
 class FileSystemTest : public testing::Test {
-protected:
+  protected:
     TempDir dir;
     AcceptingLogger log;
 };
@@ -90,8 +90,8 @@ TEST_F(FileSystemTest, FindFirstFileWithoutMatch) {
 
     EXPECT_EQ(FindFirstFileAPIWrapper(&handle, &data, false, true, pattern), 2u);
     ExpectEntries(log.Take(), {{LogLevel::Error, L"FindFirstFileAPIWrapper",
-                                L"FindFirstFile for path '" + Prefixed(pattern) +
-                                    L"' returned: " + GetErrorMessage(2)}});
+                                L"FindFirstFile for path '" + Prefixed(pattern) + L"' returned: " +
+                                    GetErrorMessage(2)}});
 
     // A missing folder is "not found" too.
     EXPECT_EQ(FindFirstFileAPIWrapper(&handle, &data, true, true, dir / L"missing\\*.log"), 0u);
@@ -116,9 +116,8 @@ struct CreatedCase {
 
 TEST_F(FileSystemTest, CreateFileTellsWhetherItMadeTheFile) {
     const CreatedCase cases[] = {
-        {OPEN_ALWAYS, false, true},   {OPEN_ALWAYS, true, false},
-        {CREATE_ALWAYS, false, true}, {CREATE_ALWAYS, true, true},
-        {CREATE_NEW, false, false},   {OPEN_EXISTING, true, false},
+        {OPEN_ALWAYS, false, true},       {OPEN_ALWAYS, true, false}, {CREATE_ALWAYS, false, true},
+        {CREATE_ALWAYS, true, true},      {CREATE_NEW, false, false}, {OPEN_EXISTING, true, false},
         {TRUNCATE_EXISTING, true, false},
     };
     int n = 0;
@@ -141,40 +140,51 @@ TEST_F(FileSystemTest, CreateFileTellsWhetherItMadeTheFile) {
 }
 
 TEST_F(FileSystemTest, CreateFileNotFound) {
-    const std::wstring path = dir / L"missing.txt";
-    HANDLE handle = nullptr;
-    bool created = true;
+    // A missing file gives 2, a missing folder on the way 3: both count as "not found".
+    const struct {
+        std::wstring path;
+        DWORD code;
+    } cases[] = {
+        {dir / L"missing.txt", ERROR_FILE_NOT_FOUND},
+        {dir / L"missing folder\\file.txt", ERROR_PATH_NOT_FOUND},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.code);
+        HANDLE handle = nullptr;
+        bool created = true;
 
-    EXPECT_EQ(CreateFileAPIWrapper(&handle, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr,
-                                   true, true, false, &created, path),
-              0u);
-    EXPECT_EQ(handle, INVALID_HANDLE_VALUE);
-    EXPECT_FALSE(created);
-    EXPECT_TRUE(log.Take().empty());
+        EXPECT_EQ(CreateFileAPIWrapper(&handle, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr,
+                                       true, true, false, &created, c.path),
+                  0u);
+        EXPECT_EQ(handle, INVALID_HANDLE_VALUE);
+        EXPECT_FALSE(created);
+        EXPECT_TRUE(log.Take().empty());
 
-    EXPECT_EQ(CreateFileAPIWrapper(&handle, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr,
-                                   true, true, true, nullptr, path),
-              0u);
-    ExpectEntries(log.Take(), {{LogLevel::Info, L"CreateFileAPIWrapper",
-                                L"File '" + Prefixed(path) + L"' does not exist."}});
+        EXPECT_EQ(CreateFileAPIWrapper(&handle, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr,
+                                       true, true, true, nullptr, c.path),
+                  0u);
+        EXPECT_EQ(handle, INVALID_HANDLE_VALUE);
+        ExpectEntries(log.Take(), {{LogLevel::Info, L"CreateFileAPIWrapper",
+                                    L"File '" + Prefixed(c.path) + L"' does not exist."}});
 
-    EXPECT_EQ(CreateFileAPIWrapper(&handle, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr,
-                                   false, true, true, nullptr, path),
-              2u);
-    ExpectEntries(log.Take(), {{LogLevel::Error, L"CreateFileAPIWrapper",
-                                L"CreateFile for file '" + Prefixed(path) + L"' returned: " +
-                                    GetErrorMessage(2)}});
+        EXPECT_EQ(CreateFileAPIWrapper(&handle, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr,
+                                       false, true, true, nullptr, c.path),
+                  c.code);
+        ExpectEntries(log.Take(), {{LogLevel::Error, L"CreateFileAPIWrapper",
+                                    L"CreateFile for file '" + Prefixed(c.path) + L"' returned: " +
+                                        GetErrorMessage(c.code)}});
 
-    EXPECT_EQ(CreateFileAPIWrapper(&handle, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr,
-                                   false, false, true, nullptr, path),
-              2u);
-    EXPECT_TRUE(log.Take().empty());
+        EXPECT_EQ(CreateFileAPIWrapper(&handle, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr,
+                                       false, false, true, nullptr, c.path),
+                  c.code);
+        EXPECT_TRUE(log.Take().empty());
+    }
 }
 
 TEST_F(FileSystemTest, CreateFileReportsOtherFailuresEvenWithNotFoundAsSuccess) {
     const std::wstring path = dir / L"held.txt";
-    UniqueFileHandle holder(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                          0, nullptr));
+    UniqueFileHandle holder(
+        ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
     ASSERT_TRUE(holder);
     HANDLE handle = nullptr;
     EXPECT_EQ(CreateFileAPIWrapper(&handle, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr,
@@ -205,17 +215,15 @@ TEST_F(FileSystemTest, CreateDirectoryLogsCreatedExistingAndFailed) {
     EXPECT_EQ(CreateDirectoryAPIWrapper(true, true, dir / L"file"), 0u);
     const std::wstring orphan = dir / L"missing\\child";
     EXPECT_EQ(CreateDirectoryAPIWrapper(true, true, orphan), 3u);
-    ExpectEntries(
-        log.Take(),
-        {{LogLevel::Info, L"CreateDirectoryAPIWrapper",
-          L"Created the directory '" + Prefixed(path) + L"'"},
-         {LogLevel::Debug, L"CreateDirectoryAPIWrapper",
-          L"Directory already exists: '" + Prefixed(path) + L"'"},
-         {LogLevel::Debug, L"CreateDirectoryAPIWrapper",
-          L"Directory already exists: '" + Prefixed(dir / L"file") + L"'"},
-         {LogLevel::Error, L"CreateDirectoryAPIWrapper",
-          L"The directory '" + Prefixed(orphan) + L"' could not be created because: " +
-              GetErrorMessage(3)}});
+    ExpectEntries(log.Take(), {{LogLevel::Info, L"CreateDirectoryAPIWrapper",
+                                L"Created the directory '" + Prefixed(path) + L"'"},
+                               {LogLevel::Debug, L"CreateDirectoryAPIWrapper",
+                                L"Directory already exists: '" + Prefixed(path) + L"'"},
+                               {LogLevel::Debug, L"CreateDirectoryAPIWrapper",
+                                L"Directory already exists: '" + Prefixed(dir / L"file") + L"'"},
+                               {LogLevel::Error, L"CreateDirectoryAPIWrapper",
+                                L"The directory '" + Prefixed(orphan) +
+                                    L"' could not be created because: " + GetErrorMessage(3)}});
 
     // Switches off: the same outcomes, no entries.
     EXPECT_EQ(CreateDirectoryAPIWrapper(false, false, dir / L"quiet"), 0u);
@@ -241,13 +249,12 @@ TEST_F(FileSystemTest, CreateDirectoryRecursiveBuildsTheChainFromTheTop) {
     const std::wstring c = b + L"\\c";
     EXPECT_EQ(CreateDirectoryRecursive(true, true, c + L"\\"), 0u);
     EXPECT_TRUE(DirectoryExists(c));
-    ExpectEntries(log.Take(),
-                  {{LogLevel::Info, L"CreateDirectoryAPIWrapper",
-                    L"Created the directory '" + Prefixed(a) + L"'"},
-                   {LogLevel::Info, L"CreateDirectoryAPIWrapper",
-                    L"Created the directory '" + Prefixed(b) + L"'"},
-                   {LogLevel::Info, L"CreateDirectoryAPIWrapper",
-                    L"Created the directory '" + Prefixed(c) + L"'"}});
+    ExpectEntries(log.Take(), {{LogLevel::Info, L"CreateDirectoryAPIWrapper",
+                                L"Created the directory '" + Prefixed(a) + L"'"},
+                               {LogLevel::Info, L"CreateDirectoryAPIWrapper",
+                                L"Created the directory '" + Prefixed(b) + L"'"},
+                               {LogLevel::Info, L"CreateDirectoryAPIWrapper",
+                                L"Created the directory '" + Prefixed(c) + L"'"}});
 
     // Existing: only the last level is tried, and it says so at Debug.
     EXPECT_EQ(CreateDirectoryRecursive(true, true, c), 0u);

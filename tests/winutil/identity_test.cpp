@@ -1,5 +1,6 @@
 #include "winutil/identity.h"
 
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -8,6 +9,7 @@
 #include <secext.h>
 
 #include "tests/support/child_process.h"
+#include "tests/support/wine_detect.h"
 #include "winutil/unique_handle.h"
 
 namespace {
@@ -19,7 +21,7 @@ TEST(GetModuleFilePath, GivesTheFullPathOfTheExecutable) {
     EXPECT_EQ(path.find(L'\0'), std::wstring::npos);
 }
 
-TEST(GetCurrentUserName, GivesDomainBackslashUserAndEmptiesTheOutputFirst) {
+TEST(GetCurrentUserName, GivesDomainBackslashUserInPlaceOfWhatTheOutputHeld) {
     std::wstring name = L"left over from before";
     ASSERT_EQ(GetCurrentUserName(name), 0u);
     const auto backslash = name.find(L'\\');
@@ -33,6 +35,41 @@ TEST(GetCurrentUserName, GivesDomainBackslashUserAndEmptiesTheOutputFirst) {
     ULONG size = 1024;
     ASSERT_TRUE(::GetUserNameExW(NameSamCompatible, buffer, &size));
     EXPECT_EQ(name, buffer);
+}
+
+// Removes an environment variable of this process for the life of the object.
+class VariableRemoved {
+  public:
+    explicit VariableRemoved(const wchar_t* name) : name_(name) {
+        std::vector<wchar_t> value(32768, L'\0');
+        had_ = ::GetEnvironmentVariableW(name, value.data(), static_cast<DWORD>(value.size())) != 0;
+        value_ = value.data();
+        ::SetEnvironmentVariableW(name, nullptr);
+    }
+    ~VariableRemoved() { ::SetEnvironmentVariableW(name_, had_ ? value_.c_str() : nullptr); }
+    VariableRemoved(const VariableRemoved&) = delete;
+    VariableRemoved& operator=(const VariableRemoved&) = delete;
+
+  private:
+    const wchar_t* name_;
+    bool had_ = false;
+    std::wstring value_;
+};
+
+TEST(GetCurrentUserName, LeavesTheOutputEmptyWhenTheLookupFails) {
+    if (!RunningUnderWine()) {
+        GTEST_SKIP() << "no way for a test to make the system's user-name lookup fail";
+    }
+    // Wine's lookup reads the user name from this variable of the process.
+    const VariableRemoved removed(L"WINEUSERNAME");
+    ULONG size = 0;
+    ASSERT_FALSE(::GetUserNameExW(NameSamCompatible, nullptr, &size));
+    const DWORD expected = ::GetLastError();
+    ASSERT_NE(expected, static_cast<DWORD>(ERROR_MORE_DATA));
+
+    std::wstring name = L"left over from before";
+    EXPECT_EQ(GetCurrentUserName(name), expected);
+    EXPECT_EQ(name, L"");
 }
 
 // The process token's user SID, read independently of the code under test.
