@@ -1,0 +1,70 @@
+#include "winutil/critical_section.h"
+
+#include <chrono>
+#include <future>
+#include <stdexcept>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/bounded_wait.h"
+#include "tests/support/start_on_thread.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Long enough for any loaded machine; only a section left entered ever reaches it.
+constexpr auto kHangLimit = 20s;
+
+// Whether another thread can enter the section now (a critical section is recursive for its
+// owner, so only another thread can tell whether it is held).
+bool FreeForAnotherThread(CriticalSection& section) {
+    auto entered = StartOnThread([&section] {
+        const CriticalSectionGuard guard(section);
+        return true;
+    });
+    return entered.wait_for(kHangLimit) == std::future_status::ready && entered.get();
+}
+
+TEST(CriticalSectionGuard, LeavesOnEveryWayOut) {
+    CriticalSection section;
+    { const CriticalSectionGuard guard(section); }
+    EXPECT_TRUE(FreeForAnotherThread(section)) << "left entered after the scope ended";
+
+    EXPECT_THROW(
+        {
+            const CriticalSectionGuard guard(section);
+            throw std::runtime_error("leaving early");
+        },
+        std::runtime_error);
+    EXPECT_TRUE(FreeForAnotherThread(section)) << "left entered after an exception";
+}
+
+TEST(CriticalSectionGuard, IsRecursiveForItsOwnerAndLeavesAsOftenAsItEntered) {
+    CriticalSection section;
+    {
+        const CriticalSectionGuard outer(section);
+        {
+            const CriticalSectionGuard inner(section);  // must not wait for itself
+        }
+    }
+    EXPECT_TRUE(FreeForAnotherThread(section));
+}
+
+TEST(CriticalSectionGuard, KeepsOtherThreadsOutWhileHeld) {
+    CriticalSection section;
+    Gate entered;
+    std::future<void> other;
+    {
+        const CriticalSectionGuard guard(section);
+        other = StartOnThread([&] {
+            const CriticalSectionGuard inside(section);
+            entered.Open();
+        });
+        EXPECT_FALSE(entered.WaitFor(200)) << "another thread entered a held section";
+    }
+    EXPECT_TRUE(entered.WaitFor(20000)) << "the other thread never entered after the release";
+    ASSERT_EQ(other.wait_for(kHangLimit), std::future_status::ready);
+}
+
+}  // namespace
