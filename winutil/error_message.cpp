@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cerrno>
+#include <string>
 #include <utility>
 
 #include <boost/algorithm/string/classification.hpp>
@@ -43,11 +44,33 @@ constexpr DWORD adsiMask = 0x80005000;
 constexpr DWORD pdhWarningMask = 0x80000700;
 constexpr DWORD pdhErrorMask = 0xC0000B00;
 
-constexpr bool HasAllBits(DWORD code, DWORD mask) noexcept { return (code & mask) == mask; }
+constexpr bool HasAllBits(DWORD code, DWORD mask) noexcept {
+    return (code & mask) == mask;
+}
+
+// The full path of a file in System32, or empty when the folder cannot be had.
+std::wstring System32Path(const wchar_t* name) {
+    std::wstring folder(MAX_PATH, L'\0');
+    for (;;) {
+        // Returns the length without the terminator when the folder fits, otherwise the size
+        // it needs with the terminator.
+        const UINT length = ::GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
+        if (length == 0) {
+            return {};
+        }
+        if (length < folder.size()) {
+            folder.resize(length);
+            return folder + L"\\" + name;
+        }
+        folder.assign(length, L'\0');
+    }
+}
 
 // The message-table library of a source, loaded as data only and from System32 only, so a
-// planted copy in the current folder or on PATH is never mapped.
-UniqueModule LoadMessageTable(MessageSource source) noexcept {
+// planted copy beside the exe, in the current folder or on PATH is never mapped. The name is
+// made a full path in System32 first: Wine maps a data file found beside the exe or in the
+// current folder despite LOAD_LIBRARY_SEARCH_SYSTEM32.
+UniqueModule LoadMessageTable(MessageSource source) {
     const wchar_t* name = nullptr;
     switch (source) {
         case MessageSource::NetworkManagement:
@@ -60,8 +83,12 @@ UniqueModule LoadMessageTable(MessageSource source) noexcept {
         case MessageSource::System:
             return UniqueModule();
     }
-    return UniqueModule(
-        ::LoadLibraryExW(name, nullptr, LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_SEARCH_SYSTEM32));
+    const std::wstring path = System32Path(name);
+    if (path.empty()) {
+        return UniqueModule();
+    }
+    return UniqueModule(::LoadLibraryExW(path.c_str(), nullptr,
+                                         LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_SEARCH_SYSTEM32));
 }
 
 }  // namespace

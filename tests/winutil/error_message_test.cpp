@@ -2,7 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/app/build_tree.h"
+#include "tests/support/child_process.h"
+#include "tests/support/child_role.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/wine_detect.h"
+#include "winutil/identity.h"
+#include "winutil/path_helpers.h"
 #include "winutil/unique_handle.h"
 
 namespace {
@@ -101,13 +107,18 @@ TEST(GetErrorMessage, KeepsTheCarriageReturnOfTheLineEnd) {
 }
 
 // The text one table holds for a code, trimmed of its line feeds as the result is: a message
-// library of System32 (none there: empty), or with a null name the system table.
+// library of System32 (none there: empty), or with a null name the system table. The library
+// is named by its full path, as Wine's loader finds a data file elsewhere even when told to
+// search System32 only.
 std::wstring TextFromTable(const wchar_t* library, DWORD code) {
     UniqueModule module;
     DWORD flags = FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS;
     if (library != nullptr) {
-        module.reset(::LoadLibraryExW(library, nullptr,
-                                      LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_SEARCH_SYSTEM32));
+        wchar_t system32[MAX_PATH] = {};
+        const UINT length = ::GetSystemDirectoryW(system32, MAX_PATH);
+        EXPECT_TRUE(length > 0 && length < MAX_PATH);
+        const std::wstring path = std::wstring(system32) + L"\\" + library;
+        module.reset(::LoadLibraryExW(path.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE));
         if (!module) {
             return {};
         }
@@ -164,6 +175,69 @@ TEST(GetErrorMessage, NetworkAndPerformanceCodesGetTheTextOfTheirOwnTables) {
         ASSERT_FALSE(expected.empty()) << c.code;
         EXPECT_EQ(GetErrorMessage(c.code), expected) << c.code;
     }
+}
+
+// Where the network-management table is looked for. The tests' own netmsg.dll has a text
+// for 2102 (none in Wine's system table) and one for 2250 (which the system table knows too).
+constexpr DWORD kNetworkCodes[] = {2102, 2250};
+
+std::wstring PlantedNetworkText(DWORD code) {
+    return L"Planted network text " + std::to_wstring(code) + L".\r";
+}
+
+// GetErrorMessage's text for a network code is that of System32's netmsg.dll before the
+// system's, and never that of a copy anywhere else.
+void ExpectNetworkTextFromSystem32Only(DWORD code) {
+    SCOPED_TRACE(code);
+    const std::wstring fromSystem32 = TextFromTable(L"netmsg.dll", code);
+    const std::wstring text = GetErrorMessage(code);
+    EXPECT_EQ(text, fromSystem32.empty() ? TextFromTable(nullptr, code) : fromSystem32);
+}
+
+// Run with the planted netmsg.dll beside this exe and in the working folder.
+CHILD_ROLE(NetworkTextWithPlantedCopies) {
+    for (const DWORD code : kNetworkCodes) {
+        // The copy is there (looked at, not loaded: a loaded module of that name would be
+        // handed out again for the bare name).
+        const std::wstring besideExe = GetDirectoryFromPath(GetModuleFilePath()) + L"\\netmsg.dll";
+        EXPECT_NE(::GetFileAttributesW(besideExe.c_str()), INVALID_FILE_ATTRIBUTES);
+        EXPECT_NE(GetErrorMessage(code), PlantedNetworkText(code));
+        ExpectNetworkTextFromSystem32Only(code);
+    }
+    return 0;
+}
+
+TEST(GetErrorMessage, NetmsgBesideTheExeOrInTheWorkingFolderIsNeverUsed) {
+    TempDir exeDir;
+    TempDir workingDir;
+    const std::wstring exe = exeDir / L"winutil_tests.exe";
+    ASSERT_TRUE(::CopyFileW(CurrentExecutablePath().c_str(), exe.c_str(), TRUE));
+    for (const TempDir* dir : {&exeDir, &workingDir}) {
+        ASSERT_TRUE(::CopyFileW(BuildTreePath(ENERGYCONV_PLANTED_NETMSG).c_str(),
+                                (*dir / L"netmsg.dll").c_str(), TRUE));
+    }
+    ChildOptions options;
+    options.workingDirectory = workingDir.path();
+    const ChildResult run =
+        RunChild(exe, {L"--child-role=NetworkTextWithPlantedCopies", L""}, options);
+    EXPECT_EQ(run.exitCode, 0u) << run.stdOut << run.stdErr;
+}
+
+// Run in a Wine prefix whose System32 holds the planted netmsg.dll (netmsg_tests.cmake), or
+// on Windows, where System32 has the real one: its table is searched before the system's.
+CHILD_ROLE(NetworkTextFromSystem32) {
+    for (const DWORD code : kNetworkCodes) {
+        SCOPED_TRACE(code);
+        const std::wstring fromSystem32 = TextFromTable(L"netmsg.dll", code);
+        EXPECT_FALSE(fromSystem32.empty()) << "System32 has no netmsg.dll with this code";
+        if (RunningUnderWine()) {
+            EXPECT_EQ(fromSystem32, PlantedNetworkText(code)) << "not the planted copy";
+        }
+        EXPECT_EQ(GetErrorMessage(code), fromSystem32);
+    }
+    // The table really comes first: for this code the system's text differs from it.
+    EXPECT_NE(TextFromTable(nullptr, 2250), TextFromTable(L"netmsg.dll", 2250));
+    return 0;
 }
 
 TEST(GetErrorMessage, UnknownCodeGivesEmptyText) {
