@@ -180,6 +180,8 @@ class ExitRelease {
 };
 
 #if defined(_MSC_VER)
+// C4073 only says that this file's statics are built in the library's phase, as intended.
+#pragma warning(disable : 4073)
 #pragma init_seg(lib)
 ExitRelease exitRelease;
 #else
