@@ -1,6 +1,7 @@
 #include "logging/log_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <vector>
 
 #include <boost/format.hpp>
@@ -20,6 +21,8 @@ constexpr DWORD logFileSharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE
 // More copies than this start a pruning, which keeps the newest `copiesKept`.
 constexpr size_t copiesBeforePruning = 4;
 constexpr size_t copiesKept = 3;
+
+std::atomic<details::RotationClock> rotationClock{&::GetLocalTime};
 
 struct RotatedLogFile {
     std::wstring Path;
@@ -60,7 +63,7 @@ UniqueFileHandle RotateLogFile(UniqueFileHandle logFile, const std::wstring& log
     logFile.reset();
 
     SYSTEMTIME now{};
-    ::GetLocalTime(&now);
+    rotationClock.load()(&now);
     std::wstring from = logPath;
     std::wstring to = GetPathWithoutExtension(logPath) + L"." + FormatRotationTimestamp(now) +
                       L"." + GetExtensionFromPath(logPath);
@@ -68,13 +71,19 @@ UniqueFileHandle RotateLogFile(UniqueFileHandle logFile, const std::wstring& log
     // long log path could never be renamed, and the log would grow without bound.
     AddLongPathPrefix(&from);
     AddLongPathPrefix(&to);
-    // A failed rename (the file held open without delete sharing, say) leaves the full file
-    // in place; the reopen below then gets it back and the next entry tries again.
-    ::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING);
+    // Never over an existing copy: two rotations within one millisecond (two processes on one
+    // log, or a small maximum) would otherwise lose the first copy's lines. A failed rename
+    // (that, or the file held open without delete sharing) leaves the full file in place; the
+    // reopen below then gets it back and a later entry rotates it under a later stamp.
+    ::MoveFileExW(from.c_str(), to.c_str(), 0);
 
     UniqueFileHandle reopened = OpenLogFile(logPath);
     PruneRotatedLogFiles(logPath);
     return reopened;
+}
+
+void details::SetRotationClock(RotationClock clock) noexcept {
+    rotationClock.store(clock != nullptr ? clock : &::GetLocalTime);
 }
 
 void PruneRotatedLogFiles(const std::wstring& logPath) {
@@ -97,8 +106,8 @@ void PruneRotatedLogFiles(const std::wstring& logPath) {
             }
             // Without a folder in the log path the search ran in the current directory, and
             // so does the deletion.
-            copies.push_back({directory.empty() ? name : directory + L"\\" + name,
-                              found.ftLastWriteTime});
+            copies.push_back(
+                {directory.empty() ? name : directory + L"\\" + name, found.ftLastWriteTime});
         } while (::FindNextFileW(search.get(), &found));
     }
 

@@ -19,6 +19,15 @@ UniqueFileHandle RotateLogFile(UniqueFileHandle logFile, const std::wstring& log
 // The 23-character stamp of a rotated copy, e.g. 2024-03-05 07-08-09-010.
 std::wstring FormatRotationTimestamp(const SYSTEMTIME& localTime);
 
+namespace details {
+
+// The clock that stamps rotated copies, GetLocalTime unless a test put its own in place;
+// null puts GetLocalTime back.
+using RotationClock = void(WINAPI*)(LPSYSTEMTIME);
+void SetRotationClock(RotationClock clock) noexcept;
+
+}  // namespace details
+
 // Deletes all but the three newest copies (by last-write time) of the log once more than four
 // match stem.*.log.
 void PruneRotatedLogFiles(const std::wstring& logPath);

@@ -2,6 +2,7 @@
 
 #include <process.h>
 
+#include <atomic>
 #include <cerrno>
 
 #include "logging/log_writer.h"
@@ -14,6 +15,8 @@ namespace {
 
 // How long StopLogger lets the writer finish what is queued before it goes on without it.
 constexpr DWORD writerStopWaitMs = 15000;
+
+std::atomic<details::RegisterEventSourceFunction> registerEventSource{&::RegisterEventSourceW};
 
 }  // namespace
 
@@ -43,7 +46,7 @@ DWORD StartLogger() {
     }
     EnsureLogFilePath();
     logger.EventSource.reset(
-        ::RegisterEventSourceW(nullptr, DeriveEventSourceName(GetModuleFilePath()).c_str()));
+        registerEventSource.load()(nullptr, DeriveEventSourceName(GetModuleFilePath()).c_str()));
 
     // The new thread waits for LoggerLock before it handles its first entry, so it never
     // sees the Logger half started.
@@ -56,6 +59,10 @@ DWORD StartLogger() {
     logger.WriterThread.reset(reinterpret_cast<HANDLE>(thread));
     logger.Running = true;
     return ERROR_SUCCESS;
+}
+
+void details::SetRegisterEventSourceFunction(RegisterEventSourceFunction function) noexcept {
+    registerEventSource.store(function != nullptr ? function : &::RegisterEventSourceW);
 }
 
 void StopLogger() {

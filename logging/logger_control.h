@@ -18,6 +18,15 @@ void EnsureLogFilePath();
 // Registers the event source and starts the writer thread; 0 also when already running.
 DWORD StartLogger();
 
+namespace details {
+
+// The event-source registration, RegisterEventSourceW unless a test put its own in place;
+// null puts RegisterEventSourceW back.
+using RegisterEventSourceFunction = HANDLE(WINAPI*)(LPCWSTR, LPCWSTR);
+void SetRegisterEventSourceFunction(RegisterEventSourceFunction function) noexcept;
+
+}  // namespace details
+
 // Queues the stop request behind every earlier entry, waits at most 15000 ms for the writer
 // and releases the thread handle and the event source.
 void StopLogger();

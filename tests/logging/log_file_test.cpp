@@ -1,10 +1,12 @@
 #include "logging/log_file.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "tests/support/child_role.h"
 #include "tests/support/queue_capture.h"
 #include "tests/support/temp_dir.h"
 #include "winutil/file_system.h"
@@ -28,8 +30,8 @@ std::wstring Long(std::wstring path) {
 
 // A file with the given content whose last-write time lies `hoursAgo` in the past.
 void MakeFile(const std::wstring& path, int hoursAgo, const std::string& content = "old") {
-    UniqueFileHandle file(::CreateFileW(Long(path).c_str(), GENERIC_WRITE, 0, nullptr,
-                                        CREATE_ALWAYS, 0, nullptr));
+    UniqueFileHandle file(
+        ::CreateFileW(Long(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
     ASSERT_TRUE(file) << ::GetLastError();
     DWORD written = 0;
     ASSERT_TRUE(::WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()),
@@ -66,13 +68,13 @@ LONGLONG SizeOf(HANDLE file) {
 
 void Append(HANDLE file, const std::string& bytes) {
     DWORD written = 0;
-    ASSERT_TRUE(::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written,
-                            nullptr));
+    ASSERT_TRUE(
+        ::WriteFile(file, bytes.data(), static_cast<DWORD>(bytes.size()), &written, nullptr));
     ASSERT_EQ(written, bytes.size());
 }
 
 class LogFileTest : public testing::Test {
-protected:
+  protected:
     void TearDown() override {
         // Nothing here may log: the writer thread that calls these must never queue entries.
         EXPECT_TRUE(log.Take().empty());
@@ -128,7 +130,10 @@ TEST(FormatRotationTimestamp, PadsEveryFieldWithHyphensBetweenTimeFields) {
     EXPECT_EQ(FormatRotationTimestamp(time), L"9999-12-31 23-59-59-999");
 }
 
-TEST_F(LogFileTest, RotateMovesTheLogAsideUnderALocalTimeStampAndReopens) {
+// Rotates a full log in `dir` and checks that the copy carries the local time of the rotation
+// and the old bytes, and that the handle given in was closed.
+void CheckRotationUnderTheLocalTime(const TempDir& dir) {
+    const std::wstring logPath = dir / L"tool.exe.log";
     UniqueFileHandle file = OpenLogFile(logPath);
     ASSERT_TRUE(file);
     Append(file.get(), "full");
@@ -152,6 +157,28 @@ TEST_F(LogFileTest, RotateMovesTheLogAsideUnderALocalTimeStampAndReopens) {
 
     // The handle given in was closed: nothing holds the copy any more.
     EXPECT_TRUE(::DeleteFileW((dir / name).c_str()));
+}
+
+TEST_F(LogFileTest, RotateMovesTheLogAsideUnderALocalTimeStampAndReopens) {
+    CheckRotationUnderTheLocalTime(dir);
+}
+
+// In UTC, local time and UTC give the same stamp, so the rotation also runs in a zone far from
+// it: Wine takes the zone from the TZ of its Unix process, so tz_tests.cmake starts this role
+// with TZ set. Its argument is the zone's offset in minutes east of UTC, checked first so
+// that a zone that did not take effect cannot pass for one that did.
+CHILD_ROLE(RotationInZone) {
+    TIME_ZONE_INFORMATION zone{};
+    const DWORD kind = ::GetTimeZoneInformation(&zone);
+    const LONG bias = zone.Bias + (kind == TIME_ZONE_ID_DAYLIGHT ? zone.DaylightBias : 0);
+    const LONG expected = std::stol(argument);
+    EXPECT_NE(expected, 0) << "a zone away from UTC";
+    EXPECT_EQ(-bias, expected) << "the zone of this process";
+    AcceptingLogger log;
+    TempDir dir;
+    CheckRotationUnderTheLocalTime(dir);
+    EXPECT_TRUE(log.Take().empty());
+    return 0;
 }
 
 struct RetentionCase {
@@ -238,14 +265,71 @@ TEST_F(LogFileTest, AFailedRenameLeavesTheFullFileInPlaceAndHandsItBack) {
     EXPECT_TRUE(FilesMatching(dir.path(), L"tool.exe.*.log").empty());
 }
 
+TEST_F(LogFileTest, ADeletionThatFailsLeavesTheOtherDeletionsGoing) {
+    // Seven copies after the rename; the four oldest go, the youngest of them first.
+    for (int i = 0; i < 6; ++i) {
+        MakeFile(dir / (L"tool.exe.copy" + std::to_wstring(i) + L".log"), i + 1);
+    }
+    MakeFile(logPath, 0, "full");
+    // Open without delete sharing: this one copy cannot be deleted.
+    UniqueFileHandle holder(::CreateFileW((dir / L"tool.exe.copy2.log").c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, 0, nullptr));
+    ASSERT_TRUE(holder) << ::GetLastError();
+    ASSERT_TRUE(RotateLogFile(OpenLogFile(logPath), logPath));
+    holder.reset();
+    const auto copies = FilesMatching(dir.path(), L"tool.exe.*.log");
+    EXPECT_EQ(copies.size(), 4u);
+    EXPECT_TRUE(Exists(dir / L"tool.exe.copy2.log"));
+    for (const wchar_t* gone :
+         {L"tool.exe.copy3.log", L"tool.exe.copy4.log", L"tool.exe.copy5.log"}) {
+        EXPECT_FALSE(Exists(dir / gone)) << testing::PrintToString(std::wstring(gone));
+    }
+}
+
+// The clock of the rotation, set by a test.
+SYSTEMTIME rotationTime{};
+
+void WINAPI FixedRotationClock(LPSYSTEMTIME time) {
+    *time = rotationTime;
+}
+
+class FixedRotationClockTest : public LogFileTest {
+  protected:
+    FixedRotationClockTest() { details::SetRotationClock(&FixedRotationClock); }
+    ~FixedRotationClockTest() override { details::SetRotationClock(nullptr); }
+};
+
+TEST_F(FixedRotationClockTest, ARenameNeverReplacesACopyAndALaterStampTakesTheFullLog) {
+    rotationTime = {2024, 3, 2, 5, 7, 8, 9, 10};
+    const std::wstring taken = dir / L"tool.exe.2024-03-05 07-08-09-010.log";
+    MakeFile(taken, 1, "earlier copy");
+    MakeFile(logPath, 0, "full");
+
+    UniqueFileHandle reopened = RotateLogFile(OpenLogFile(logPath), logPath);
+    ASSERT_TRUE(reopened);
+    // The copy keeps its bytes; the full log stays and takes the next line.
+    EXPECT_EQ(ReadFileBytes(taken), "earlier copy");
+    EXPECT_EQ(SizeOf(reopened.get()), 4);
+    Append(reopened.get(), "+next");
+
+    rotationTime.wMilliseconds = 11;
+    reopened = RotateLogFile(std::move(reopened), logPath);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(SizeOf(reopened.get()), 0);
+    EXPECT_EQ(ReadFileBytes(taken), "earlier copy");
+    EXPECT_EQ(ReadFileBytes(dir / L"tool.exe.2024-03-05 07-08-09-011.log"), "full+next");
+    EXPECT_EQ(FilesMatching(dir.path(), L"tool.exe.*.log").size(), 2u);
+}
+
 TEST_F(LogFileTest, AFailedReopenStillPrunes) {
     for (int i = 0; i < 5; ++i) {
         MakeFile(dir / (L"tool.exe.copy" + std::to_wstring(i) + L".log"), i + 1);
     }
     MakeFile(logPath, 0, "full");
     // Held without any sharing: neither the rename nor the reopen can get at the file.
-    UniqueFileHandle holder(::CreateFileW(logPath.c_str(), GENERIC_READ, 0, nullptr,
-                                          OPEN_EXISTING, 0, nullptr));
+    UniqueFileHandle holder(
+        ::CreateFileW(logPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(holder);
     EXPECT_FALSE(RotateLogFile(UniqueFileHandle(), logPath));
     EXPECT_EQ(FilesMatching(dir.path(), L"tool.exe.*.log").size(), 3u);
@@ -268,7 +352,8 @@ TEST_F(LogFileTest, ABareLogNameRotatesAndPrunesInTheCurrentFolder) {
     const auto copies = FilesMatching(dir.path(), L"Emergency.*.log");
     ASSERT_EQ(copies.size(), 3u);
     const auto stamped = std::count_if(copies.begin(), copies.end(), [](const std::wstring& n) {
-        return n.size() == std::wstring(L"Emergency.").size() + 23 + 4 && n.starts_with(L"Emergency.2");
+        return n.size() == std::wstring(L"Emergency.").size() + 23 + 4 &&
+               n.starts_with(L"Emergency.2");
     });
     EXPECT_EQ(stamped, 1);
     EXPECT_TRUE(Exists(dir / L"Emergency.log"));

@@ -118,9 +118,13 @@ TEST(LogQueue, AStaleSignalGivesNullWith487AndLeavesTheQueueUsable) {
 }
 
 TEST(LogQueue, WithoutItsMutexPushDropsAndPopFails) {
-    LogQueue queue(UniqueHandle(), UniqueHandle(::CreateEventW(nullptr, FALSE, FALSE, nullptr)));
+    const HANDLE event = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    LogQueue queue{UniqueHandle(), UniqueHandle(event)};
     queue.Push(MakeEntry(L"dropped"));
     queue.Push(nullptr);
+    // A dropped entry wakes nobody: a Push that linked its node regardless would signal.
+    EXPECT_NE(::WaitForSingleObject(event, 0), static_cast<DWORD>(WAIT_OBJECT_0))
+        << "a Push without the mutex signalled an entry";
 
     DWORD error = 0;
     EXPECT_EQ(queue.Pop(error), nullptr);

@@ -1,6 +1,8 @@
 #include "logging/log_writer.h"
 
 #include <cstdlib>
+#include <memory>
+#include <utility>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -10,8 +12,10 @@
 #include "logging/log_message.h"
 #include "logging/logger.h"
 #include "logging/logger_control.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/support/child_role.h"
 #include "tests/support/started_logger.h"
+#include "tests/support/temp_dir.h"
 #include "tests/support/wine_detect.h"
 #include "winutil/identity.h"
 #include "winutil/unique_handle.h"
@@ -233,6 +237,104 @@ TEST(Writer, UsesTheDefaultOutputsOfTheMomentItWrites) {
     const auto got = events.Take();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].text, L"late");
+}
+
+TEST(Writer, ShowsTheLineFieldsOfTheMomentItWrites) {
+    StartedLogger logger;
+    {
+        // Held while submitting, so the writer cannot take the entry before the change.
+        CriticalSectionGuard lock(LoggerLock());
+        TheLogger().LineFields = 0xFFFFFFFF;
+        LogMessage(LogLevel::Info, L"c", L"late");  // its time is captured
+        // Time for a writer that read the settings before it took LoggerLock to do so.
+        ::Sleep(200);
+        TheLogger().LineFields = 0xFFFFFFFF & ~LineTime;
+    }
+    StopLogger();
+    const auto lines = ReadLogLines(logger.logPath());
+    ASSERT_EQ(lines.size(), 1u);
+    EXPECT_TRUE(lines[0].starts_with(L"INFO ,")) << testing::PrintToString(lines[0]);
+    EXPECT_TRUE(lines[0].ends_with(L",c,late")) << testing::PrintToString(lines[0]);
+}
+
+TEST(Writer, AnEntryWithItsOwnOutputsGoesOnlyThere) {
+    RecordedEvents events;
+    StartedLogger logger(OutputFile | OutputEventLog);
+    SetLogger(0);
+    for (const auto& [outputs, text] :
+         {std::pair{OutputFile, L"file only"}, std::pair{OutputEventLog, L"event only"}}) {
+        auto entry = std::make_unique<LogEntry>();
+        entry->Message = text;
+        entry->Outputs = outputs;
+        TheLogger().Queue.Push(std::move(entry));
+    }
+    StopLogger();
+    EXPECT_EQ(ReadLogLines(logger.logPath()), std::vector<std::wstring>{L"file only"});
+    const auto got = events.Take();
+    ASSERT_EQ(got.size(), 1u);
+    EXPECT_EQ(got[0].text, L"event only");
+}
+
+HANDLE WINAPI FailRegistration(LPCWSTR, LPCWSTR) {
+    ::SetLastError(ERROR_ACCESS_DENIED);
+    return nullptr;
+}
+
+TEST(Writer, ReportsNothingWithoutAnEventSource) {
+    RecordedEvents events;
+    details::SetRegisterEventSourceFunction(&FailRegistration);
+    {
+        StartedLogger logger(OutputFile | OutputEventLog);
+        details::SetRegisterEventSourceFunction(nullptr);
+        SetLogger(0);
+        LogMessage(LogLevel::Error, L"c", L"file only");
+        StopLogger();
+        EXPECT_EQ(ReadLogLines(logger.logPath()), std::vector<std::wstring>{L"file only"});
+    }
+    EXPECT_TRUE(events.Take().empty());
+}
+
+TEST(Writer, AStaleWakeUpIsPoppedPastAndTheNextEntryTaken) {
+    TempDir dir;
+    const std::wstring logPath = dir / L"tool.exe.log";
+    const HANDLE event = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
+    ASSERT_NE(event, nullptr);
+    // A logger of the test's own, whose queue event the test can signal.
+    Logger local{.EventSource = UniqueEventSource(),
+                 .WriterThread = UniqueHandle(),
+                 .LineFields = 0,
+                 .DefaultOutputs = OutputFile,
+                 .LogFilePath = logPath,
+                 .Queue = LogQueue(UniqueHandle(::CreateMutexW(nullptr, FALSE, nullptr)),
+                                   UniqueHandle(event))};
+    Gate ended;
+    TestThreads writer;
+    writer.Start([&local, &ended] {
+        local.LoggerThreadLoop();
+        ended.Open();
+    });
+
+    // A wake-up with nothing queued. The event stays signalled until a wait takes it: one of
+    // the test's own polls puts it back, so it turns unsignalled only once the writer took it.
+    ASSERT_TRUE(::SetEvent(event));
+    bool taken = false;
+    for (int poll = 0; poll < 3000 && !taken; ++poll) {
+        ::Sleep(10);
+        if (::WaitForSingleObject(event, 0) == WAIT_OBJECT_0) {
+            ::SetEvent(event);
+        } else {
+            taken = true;
+        }
+    }
+    EXPECT_TRUE(taken) << "the writer never waited for the wake-up";
+    EXPECT_FALSE(ended.WaitFor(1000)) << "the writer ended on a wake-up with nothing queued";
+
+    auto entry = std::make_unique<LogEntry>();
+    entry->Message = L"after";
+    local.Queue.Push(std::move(entry));
+    local.Queue.Push(nullptr);
+    writer.JoinWithin(60000, "the writer to reach the stop request");
+    EXPECT_EQ(ReadLogLines(logPath), std::vector<std::wstring>{L"after"});
 }
 
 TEST(Writer, WritesTheMarkWheneverTheFileIsEmpty) {

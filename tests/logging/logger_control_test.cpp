@@ -1,16 +1,29 @@
 #include "logging/logger_control.h"
 
+#include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <future>
+#include <mutex>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
 #include "logging/log_message.h"
 #include "logging/log_writer.h"
 #include "logging/logger.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/support/child_process.h"
+#include "tests/support/logger_settings_guard.h"
+#include "tests/support/start_on_thread.h"
 #include "tests/support/started_logger.h"
+#include "winutil/unique_handle.h"
 
 namespace {
+
+using namespace std::chrono_literals;
 
 struct Handles {
     HANDLE writer;
@@ -42,6 +55,11 @@ TEST(DeriveNames, FromTheExecutablePath) {
 }
 
 TEST(EnsureLogFilePath, TakesTheExecutablePathOnceAndKeepsIt) {
+    LoggerSettingsGuard settings;
+    {
+        CriticalSectionGuard lock(LoggerLock());
+        TheLogger().LogFilePath.clear();
+    }
     EnsureLogFilePath();
     {
         CriticalSectionGuard lock(LoggerLock());
@@ -54,12 +72,74 @@ TEST(EnsureLogFilePath, TakesTheExecutablePathOnceAndKeepsIt) {
 }
 
 TEST(StopLogger, WithoutAStartChangesNothing) {
-    StopLogger();
-    StopLogger();
-    const Handles after = Snapshot();
-    EXPECT_EQ(after.writer, nullptr);
-    EXPECT_EQ(after.eventSource, nullptr);
-    EXPECT_FALSE(after.running);
+    for (const bool running : {false, true}) {
+        LoggerSettingsGuard settings;
+        {
+            CriticalSectionGuard lock(LoggerLock());
+            TheLogger().Running = running;
+        }
+        StopLogger();
+        StopLogger();
+        const Handles after = Snapshot();
+        EXPECT_EQ(after.writer, nullptr);
+        EXPECT_EQ(after.eventSource, nullptr);
+        EXPECT_EQ(after.running, running);
+    }
+}
+
+// Event-source registrations that StartLogger makes, recorded; each one is passed on to the
+// system, or fails when `failRegistration` is set.
+std::mutex registrationsMutex;
+std::vector<std::wstring> registrations;
+bool failRegistration = false;
+
+HANDLE WINAPI RecordRegistration(LPCWSTR server, LPCWSTR source) {
+    std::lock_guard lock(registrationsMutex);
+    registrations.push_back(server == nullptr ? std::wstring(source)
+                                              : std::wstring(server) + L"|" + source);
+    if (failRegistration) {
+        ::SetLastError(ERROR_ACCESS_DENIED);
+        return nullptr;
+    }
+    return ::RegisterEventSourceW(server, source);
+}
+
+class RecordedRegistrations {
+  public:
+    explicit RecordedRegistrations(bool fail) {
+        std::lock_guard lock(registrationsMutex);
+        registrations.clear();
+        failRegistration = fail;
+        details::SetRegisterEventSourceFunction(&RecordRegistration);
+    }
+    ~RecordedRegistrations() { details::SetRegisterEventSourceFunction(nullptr); }
+    RecordedRegistrations(const RecordedRegistrations&) = delete;
+    RecordedRegistrations& operator=(const RecordedRegistrations&) = delete;
+
+    std::vector<std::wstring> Take() {
+        std::lock_guard lock(registrationsMutex);
+        return std::exchange(registrations, {});
+    }
+};
+
+TEST(StartLogger, RegistersTheExecutablesNameWithoutItsExtensionOnTheLocalComputer) {
+    RecordedRegistrations recorded(false);
+    {
+        StartedLogger logger;
+        EXPECT_NE(Snapshot().eventSource, nullptr);
+        EXPECT_EQ(StartLogger(), 0u);  // already running: no second registration
+    }
+    EXPECT_EQ(recorded.Take(), std::vector<std::wstring>{L"logging_tests"});
+}
+
+TEST(StartLogger, AFailedRegistrationLeavesTheEventSourceNullAndStillStarts) {
+    RecordedRegistrations recorded(true);
+    StartedLogger logger;
+    const Handles started = Snapshot();
+    EXPECT_NE(started.writer, nullptr);
+    EXPECT_EQ(started.eventSource, nullptr);
+    EXPECT_TRUE(started.running);
+    EXPECT_EQ(recorded.Take().size(), 1u);
 }
 
 TEST(StartLogger, ASecondStartChangesNothing) {
@@ -111,31 +191,130 @@ TEST(StartLogger, AfterAStopWritesWhatWasQueuedMeanwhileFirst) {
                                          L"after restart"}));
 }
 
-// A writer that cannot finish in time: the report call of the first entry takes longer than
-// the bounded wait of StopLogger.
-std::atomic<bool> writerInside{false};
+// A writer that cannot finish in time: more entries are queued ahead of the stop request than
+// the bounded wait of StopLogger allows for, each of them taking a second in its report, and
+// each one releasing LoggerLock when it is done.
+constexpr int kSlowEntries = 20;
+std::atomic<int> slowReportsDone{0};
 
-BOOL WINAPI SlowReport(HANDLE, WORD, WORD, DWORD, PSID, WORD, DWORD, LPCWSTR*, LPVOID) {
-    if (!writerInside.exchange(true)) {
-        ::Sleep(16000);
-    }
+BOOL WINAPI OneSecondReport(HANDLE, WORD, WORD, DWORD, PSID, WORD, DWORD, LPCWSTR*, LPVOID) {
+    ::Sleep(1000);
+    ++slowReportsDone;
     return TRUE;
 }
 
-TEST(StopLogger, GoesOnWhenTheWriterCannotFinishInTime) {
-    SetReportEventFunction(&SlowReport);
-    StartedLogger logger(OutputEventLog | OutputFile);
-    LogMessage(LogLevel::Info, L"c", L"stuck");
-    LogMessage(LogLevel::Info, L"c", L"never written");
-    while (!writerInside) {
-        ::Sleep(10);
+class ReportFunctionInPlace {
+  public:
+    explicit ReportFunctionInPlace(ReportEventFunction function) {
+        SetReportEventFunction(function);
     }
-    // Returns once its wait ran out and the writer let go of LoggerLock.
-    StopLogger();
+    ~ReportFunctionInPlace() { SetReportEventFunction(nullptr); }
+    ReportFunctionInPlace(const ReportFunctionInPlace&) = delete;
+    ReportFunctionInPlace& operator=(const ReportFunctionInPlace&) = delete;
+};
+
+TEST(StopLogger, GoesOnWhenTheWriterCannotFinishInTime) {
+    slowReportsDone = 0;
+    const ReportFunctionInPlace slow(&OneSecondReport);
+    StartedLogger logger(OutputEventLog);
+    UniqueHandle writer;
+    {
+        // All queued before the writer takes the first.
+        CriticalSectionGuard hold(LoggerLock());
+        HANDLE copy = nullptr;
+        ASSERT_TRUE(::DuplicateHandle(::GetCurrentProcess(), TheLogger().WriterThread.get(),
+                                      ::GetCurrentProcess(), &copy, SYNCHRONIZE, FALSE, 0));
+        writer.reset(copy);
+        for (int i = 0; i < kSlowEntries; ++i) {
+            LogMessage(LogLevel::Info, L"c", L"slow " + std::to_wstring(i));
+        }
+    }
+
+    auto stop = StartOnThread([] {
+        StopLogger();
+        return slowReportsDone.load();
+    });
+    // Far beyond the wait plus one entry; only a StopLogger that waits for all of them, or
+    // for ever, gets near it.
+    if (stop.wait_for(60s) != std::future_status::ready) {
+        FailHungWait(60000, "StopLogger to return");
+    }
+    const int reportedByThen = stop.get();
+    EXPECT_LT(reportedByThen, kSlowEntries) << "StopLogger waited until every entry was written";
     const Handles after = Snapshot();
     EXPECT_EQ(after.writer, nullptr);
     EXPECT_EQ(after.eventSource, nullptr);
-    SetReportEventFunction(nullptr);
+
+    // The writer works on without the released event source and ends at the stop request;
+    // waited for here so that it is gone before the next test starts a writer of its own.
+    if (::WaitForSingleObject(writer.get(), 60000) != WAIT_OBJECT_0) {
+        FailHungWait(60000, "the old writer to reach the stop request");
+    }
+    EXPECT_EQ(slowReportsDone.load(), reportedByThen) << "reported after the source was released";
+}
+
+TEST(StopLogger, WhileOthersSubmitEachAcceptedEntryIsWrittenOnceInOrderAndTheRestAfterARestart) {
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 400;
+    constexpr DWORD kLimitMs = 120000;
+    StartedLogger logger;
+    {
+        CriticalSectionGuard lock(LoggerLock());
+        TheLogger().LineFields = LineContext;
+    }
+    StartLine start(kThreads + 1);
+    {
+        TestThreads submitters;
+        for (int t = 0; t < kThreads; ++t) {
+            submitters.Start([t, &start] {
+                if (!start.ArriveAndWait(kLimitMs)) {
+                    ADD_FAILURE() << "the start line";
+                    return;
+                }
+                for (int i = 0; i < kPerThread; ++i) {
+                    LogMessage(LogLevel::Info, std::to_wstring(t), std::to_wstring(i));
+                }
+            });
+        }
+        ASSERT_TRUE(start.ArriveAndWait(kLimitMs)) << "the submitters to start";
+        ::Sleep(20);  // well into their submissions
+        StopLogger();
+        submitters.JoinWithin(kLimitMs, "the submitters");
+    }
+    const std::vector<std::wstring> atStop = ReadLogLines(logger.logPath());
+    ASSERT_EQ(StartLogger(), 0u);
+    StopLogger();
+    const std::vector<std::wstring> all = ReadLogLines(logger.logPath());
+
+    // Each thread's entries, in the order they were written.
+    const auto perThread = [](const std::vector<std::wstring>& lines) {
+        std::vector<std::vector<int>> seen(kThreads);
+        for (const std::wstring& line : lines) {
+            const int t = std::stoi(line);
+            EXPECT_TRUE(t >= 0 && t < kThreads) << testing::PrintToString(line);
+            if (t >= 0 && t < kThreads) {
+                seen[t].push_back(std::stoi(line.substr(line.find(L',') + 1)));
+            }
+        }
+        return seen;
+    };
+    const auto first = perThread(atStop);
+    const auto whole = perThread(all);
+    for (int t = 0; t < kThreads; ++t) {
+        SCOPED_TRACE(testing::Message() << "thread " << t);
+        // Up to the stop, a gapless start of the thread's entries; after the restart, all.
+        for (size_t i = 0; i < first[t].size(); ++i) {
+            EXPECT_EQ(first[t][i], static_cast<int>(i));
+        }
+        ASSERT_EQ(whole[t].size(), static_cast<size_t>(kPerThread));
+        for (int i = 0; i < kPerThread; ++i) {
+            EXPECT_EQ(whole[t][i], i);
+        }
+    }
+    ASSERT_LE(atStop.size(), all.size());
+    EXPECT_TRUE(std::equal(atStop.begin(), atStop.end(), all.begin()))
+        << "the restart rewrote what was written before the stop";
+    std::printf("%zu of %zu lines were written before the stop\n", atStop.size(), all.size());
 }
 
 }  // namespace

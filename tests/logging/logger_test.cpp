@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/child_role.h"
+
 namespace {
 
-TEST(Logger, HoldsItsDefaultsAfterStaticConstruction) {
+// Other tests of this binary change the Logger, so its state after static construction is
+// checked in a process of its own, before anything else touched it.
+CHILD_ROLE(LoggerDefaults) {
     CriticalSectionGuard lock(LoggerLock());
     const Logger& logger = TheLogger();
     EXPECT_EQ(logger.LineFields, 0xFFFFFFFFu);
@@ -15,6 +19,13 @@ TEST(Logger, HoldsItsDefaultsAfterStaticConstruction) {
     EXPECT_FALSE(logger.Running);
     EXPECT_FALSE(logger.WriterThread);
     EXPECT_FALSE(logger.EventSource);
+    return 0;
+}
+
+TEST(Logger, HoldsItsDefaultsAfterStaticConstruction) {
+    const ChildResult child = RunChildRole(L"LoggerDefaults", L"");
+    ASSERT_FALSE(child.timedOut);
+    EXPECT_EQ(child.exitCode, 0u) << child.stdOut << child.stdErr;
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // Faults around the logger: a log file held by another handle, log paths that cannot be used,
 // and a writer still busy when the process ends.
 
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -15,6 +16,7 @@
 #include "logging/logger.h"
 #include "logging/logger_control.h"
 #include "tests/stress/logger_settings.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/support/child_role.h"
 #include "tests/support/missing_drive.h"
 #include "tests/support/started_logger.h"
@@ -148,20 +150,85 @@ TEST(Fault, ALogPathNestedThousandsOfFoldersDeepFailsWithoutCrashingTheWriter) {
               static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 
-// A writer that is still busy when the process ends: the entries queued ahead of the stop
-// request take longer than the bounded wait of StopLogger (each one's event report takes
-// 10 ms), so StopLogger goes on without it, taking LoggerLock between two entries, and the
-// process exits while the writer is still working through them.
-constexpr int kSlowEntries = 2500;
+// A writer that is still busy when the process ends. The entries queued ahead of the stop
+// request take longer than the bounded wait of StopLogger (each one's rotation takes 100 ms
+// on its clock), so StopLogger goes on without the writer, taking LoggerLock between two
+// entries. The writer then stops inside its next rotation until the runtime's exit has run the
+// static destructors, and only then goes on: it must find the Logger and LoggerLock as they
+// were, and take its next entry.
+//
+// The object that lets it go on must be destroyed after the logging layer's statics, so it is
+// constructed before them: ahead of every object of ordinary priority, whatever the order in
+// which the linker placed the translation units. The runtime destroys statics in the reverse
+// order of their construction.
+class ExitRelease {
+  public:
+    // The Logger's storage is still all zero until it is built; the check keeps a change in
+    // construction order from making the test pass without showing anything.
+    ExitRelease() noexcept : builtBeforeLogger_(TheLogger().MaxLogFileSize == 0) {}
+    ~ExitRelease();
+    ExitRelease(const ExitRelease&) = delete;
+    ExitRelease& operator=(const ExitRelease&) = delete;
 
-BOOL WINAPI SlowReport(HANDLE, WORD, WORD, DWORD, PSID, WORD, DWORD, LPCWSTR*, LPVOID) {
-    ::Sleep(10);
-    return TRUE;
+    bool builtBeforeLogger_;
+    std::atomic<bool> armed_{false};
+    std::atomic<bool> stopReturned_{false};
+    std::atomic<bool> heldOnce_{false};
+    Gate writerHeld_;
+    Gate released_;
+    Gate wentOn_;
+};
+
+#if defined(_MSC_VER)
+// C4073 only says that this file's statics are built in the library's phase, as intended.
+#pragma warning(disable : 4073)
+#pragma init_seg(lib)
+ExitRelease exitRelease;
+#else
+__attribute__((init_priority(200))) ExitRelease exitRelease;
+#endif
+
+ExitRelease::~ExitRelease() {
+    if (!armed_) {
+        return;
+    }
+    released_.Open();
+    // Written straight to the handle: the C runtime's streams are being shut down.
+    const std::string verdict = wentOn_.WaitFor(20000)
+                                    ? "after the exit the writer took its next entry\n"
+                                    : "after the exit the writer did not take its next entry\n";
+    DWORD written = 0;
+    ::WriteFile(::GetStdHandle(STD_OUTPUT_HANDLE), verdict.data(),
+                static_cast<DWORD>(verdict.size()), &written, nullptr);
 }
 
+void WINAPI ExitBoundRotationClock(LPSYSTEMTIME time) {
+    if (!exitRelease.stopReturned_) {
+        ::Sleep(100);
+    } else if (!exitRelease.heldOnce_.exchange(true)) {
+        exitRelease.writerHeld_.Open();
+        (void)exitRelease.released_.WaitFor(120000);
+    } else {
+        exitRelease.wentOn_.Open();
+    }
+    ::GetLocalTime(time);
+}
+
+constexpr int kSlowEntries = 600;
+
+// Its argument: the folder for the log, which outlives the child.
 CHILD_ROLE(FaultBusyWriter) {
-    SetReportEventFunction(&SlowReport);
-    StartedLogger logger(OutputConsole | OutputFile | OutputEventLog);
+    EXPECT_TRUE(exitRelease.builtBeforeLogger_) << "the release was built after the Logger";
+    details::SetRotationClock(&ExitBoundRotationClock);
+    {
+        CriticalSectionGuard lock(LoggerLock());
+        TheLogger().LogFilePath = argument + L"\\tool.exe.log";
+        TheLogger().MinimumLevel = LogLevel::Debug;
+        TheLogger().DefaultOutputs = OutputFile;
+        TheLogger().LineFields = 0;
+        TheLogger().MaxLogFileSize = 0;  // every entry after the first rotates
+    }
+    EXPECT_EQ(StartLogger(), 0u);
     {
         // All queued before the writer handles the first.
         CriticalSectionGuard hold(LoggerLock());
@@ -174,26 +241,29 @@ CHILD_ROLE(FaultBusyWriter) {
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
     std::printf("StopLogger returned after %lld ms\n", static_cast<long long>(waited.count()));
+    exitRelease.armed_ = true;
+    exitRelease.stopReturned_ = true;
+    // The writer now holds LoggerLock inside its next rotation, and stays there until the
+    // exit lets it go.
+    EXPECT_TRUE(exitRelease.writerHeld_.WaitFor(60000)) << "the writer took no further entry";
     return 0;
 }
 
 TEST(Fault, AWriterBusyAtExitNeitherHangsNorCrashes) {
+    TempDir dir;
     ChildOptions options;
-    options.timeoutMs = 60000;
-    const ChildResult child = RunChildRole(L"FaultBusyWriter", L"", options);
+    options.timeoutMs = 100000;
+    const ChildResult child = RunChildRole(L"FaultBusyWriter", dir.path(), options);
     ASSERT_FALSE(child.timedOut) << child.stdOut;
-    // Zero: the child's test passed and its exit ran to the end.
-    EXPECT_EQ(child.exitCode, 0u) << child.stdErr;
+    // Zero: the child's checks passed and its exit ran to the end.
+    EXPECT_EQ(child.exitCode, 0u) << child.stdOut << child.stdErr;
     const size_t marker = child.stdOut.find("StopLogger returned after ");
-    ASSERT_NE(marker, std::string::npos) << child.stdErr;
-    const long long waited = std::atoll(child.stdOut.c_str() + marker + 26);
-    // Its bounded wait, and not much more.
-    EXPECT_GE(waited, 14900);
-    EXPECT_LT(waited, 20000);
-    // The writer had started, and the process did not wait for it to finish.
-    EXPECT_NE(child.stdOut.find("queued 0\r\n"), std::string::npos);
-    EXPECT_EQ(child.stdOut.find("queued " + std::to_string(kSlowEntries - 1) + "\r\n"),
-              std::string::npos);
+    ASSERT_NE(marker, std::string::npos) << child.stdOut << child.stdErr;
+    // Its bounded wait ran out (a hang would have run into the child's time limit).
+    EXPECT_GE(std::atoll(child.stdOut.c_str() + marker + 26), 14900);
+    EXPECT_NE(child.stdOut.find("after the exit the writer took its next entry\n"),
+              std::string::npos)
+        << child.stdOut;
 }
 
 }  // namespace
