@@ -1,5 +1,5 @@
 # Tests of the Linux side of the build: programs started from there, where Wine's own limits
-# would get in the way of a Windows-side test, and the Wine launcher itself.
+# would get in the way of a Windows-side test, the Wine launcher and the scripts' settings.
 if(CMAKE_CROSSCOMPILING AND CMAKE_HOST_UNIX)
     add_test(NAME GetModuleFilePath.LongPathFromOutside
         COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/scripts/long_module_path.sh"
@@ -11,4 +11,9 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_HOST_UNIX)
         COMMAND "${CMAKE_COMMAND}" "-DWORK=${CMAKE_CURRENT_BINARY_DIR}/wine-launcher-paths"
                 -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/wine_launcher_paths.cmake")
     set_tests_properties(WineLauncher.PathsWithBlanksAndShellCharacters PROPERTIES TIMEOUT 60)
+
+    add_test(NAME Scripts.JobsSetting
+        COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/scripts/jobs_setting.sh"
+                "${PROJECT_SOURCE_DIR}/scripts/jobs.sh")
+    set_tests_properties(Scripts.JobsSetting PROPERTIES TIMEOUT 60)
 endif()
