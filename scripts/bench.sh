@@ -1,14 +1,16 @@
 #!/bin/sh
 # The benchmark: installs what is missing, builds the mingw preset and runs
 # energyconv-bench.exe under Wine, which prints one figure per line. Arguments go to the
-# benchmark (--full for the long run). BUILD_DIR picks another build tree than build/mingw.
+# benchmark (--full for the long run). BUILD_DIR picks another build tree than build/mingw;
+# JOBS the number of build jobs (default: one per core).
 set -eu
 cd "$(dirname "$0")/.."
+jobs=$(scripts/jobs.sh)
 scripts/setup.sh
 
 build=${BUILD_DIR:-build/mingw}
 cmake --preset mingw -B "$build" >/dev/null
-cmake --build "$build" -j "$(nproc)" --target energyconv-bench
+cmake --build "$build" -j "$jobs" --target energyconv-bench
 
 bench=$build/bench/energyconv-bench.exe
 if [ ! -f "$bench" ]; then

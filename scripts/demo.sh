@@ -1,6 +1,7 @@
 #!/bin/sh
 # The main job: installs what is missing, builds, and converts the sample dossier with the
 # tool and the stand-in energy.dll built beside it. Shows where the page and the log went.
+# JOBS sets the number of build jobs (default: one per core).
 set -eu
 cd "$(dirname "$0")/.."
 scripts/build.sh

@@ -2,11 +2,14 @@
 # Static checks of our own sources: every translation unit of app/, energy/, logging/,
 # winutil/, tests/ and bench/ is compiled a second time, by clang 14 for the same target with
 # the defines and flags of the MinGW-w64 build, and analysed by clang-tidy with the checks in
-# .clang-tidy. Exits non-zero on any compiler warning or clang-tidy finding.
+# .clang-tidy; and shellcheck, at warning level, over our shell scripts and the Wine launcher
+# configured in BUILD_DIR. Exits non-zero on any compiler warning, clang-tidy or shellcheck
+# finding.
 #
 # Usage: scripts/static_checks.sh [BUILD_DIR]
 #   BUILD_DIR is a configured mingw tree whose compile_commands.json names the translation
 #   units and their flags (default: build/mingw). Work files go to BUILD_DIR/static-checks.
+#   JOBS units are checked at a time (default: one per core).
 #
 # clang-tidy takes seconds per unit (it matches over all of windows.h, libstdc++ and
 # GoogleTest). The test files themselves (tests/<folder>/*_test.cpp, mostly GoogleTest's
@@ -25,7 +28,7 @@ database=$build/compile_commands.json
 work=$build/static-checks
 cache=$build/static-checks-cache
 
-for tool in clang++ clang-tidy python3; do
+for tool in clang++ clang-tidy python3 shellcheck; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "static checks: $tool not found (scripts/setup.sh installs it)" >&2
         exit 1
@@ -35,6 +38,15 @@ if [ ! -f "$database" ]; then
     echo "static checks: $database not found; configure that tree first (cmake --preset mingw)" >&2
     exit 1
 fi
+
+# The launcher is checked as configured, with the build tree's paths in it.
+set -- scripts/*.sh .ci/run tests/scripts/*.sh "$build/wine-run.sh"
+if shellcheck --severity=warning -- "$@"; then
+    shell_status=0
+else
+    shell_status=1
+fi
+echo "static checks: shellcheck over $# scripts: $([ "$shell_status" -eq 0 ] && echo clean || echo "findings above")"
 
 rm -rf "$work"
 mkdir -p "$work" "$cache"
@@ -132,7 +144,7 @@ for number, (directory, path, args) in enumerate(entries):
                             for a in preprocess) + "\n")
 EOF
 
-jobs=$(nproc)
+jobs=$("$root/scripts/jobs.sh")
 units=$(find "$work" -mindepth 1 -maxdepth 1 -type d | wc -l)
 echo "static checks: clang over $units translation units, clang-tidy over those that are not test files, $jobs at a time"
 
@@ -171,10 +183,10 @@ find "$work" -mindepth 1 -maxdepth 1 -type d -print0 | xargs -0 -P "$jobs" -n 1 
     fi
     echo $? >"$unit/rc"' "$work" "$cache" "$header_filter"
 
-python3 - "$work" "$root" "$cache" <<'EOF'
+python3 - "$work" "$root" "$cache" "$shell_status" <<'EOF'
 import glob, os, re, sys
 
-work, root, cache = sys.argv[1:]
+work, root, cache, shell_status = sys.argv[1:]
 diagnostic = re.compile(r"^(/[^:]+):(\d+):(\d+): (warning|error): (.*) \[([^]]+)\]$")
 
 compiler, tidy, failed = set(), set(), []
@@ -228,7 +240,7 @@ for name, rc, text in failed:
     print("static checks: clang-tidy failed on %s (exit status %s):" % (name, rc))
     for line in text.splitlines()[-20:]:
         print("    " + line)
-status = 1 if compiler or tidy or failed else 0
+status = 1 if compiler or tidy or failed or shell_status != "0" else 0
 print("static checks: " + ("FAILED" if status else "passed"))
 sys.exit(status)
 EOF
