@@ -13,7 +13,9 @@
 #include "tests/support/temp_dir.h"
 #include "logging/log_line.h"
 #include "logging/log_message.h"
+#include "logging/logger.h"
 #include "logging/split_user_name.h"
+#include "winutil/critical_section.h"
 #include "winutil/identity.h"
 
 namespace {
@@ -67,6 +69,37 @@ double MeasureWriter(size_t threads, size_t entries, const std::string& suffix) 
     return static_cast<double>(submitted) / Stopwatch::Seconds(begin, end);
 }
 
+// The writer alone on a filled queue: the entries are queued while LoggerLock is held, as in
+// the flood, so the writer waits on the lock with the first of them; timed from the release
+// until the writer has written the last one and ended. No submitter's calls share the Wine
+// server with the writer's meanwhile, as none do in its floor.
+double MeasureDrain(size_t entries) {
+    BenchLogger logger(OutputFile);
+    // The first line creates the file, as the floor's first call does.
+    LogMessage(sampleLevel, sampleContext, sampleMessage);
+    WaitForLogLines(logger.logPath(), 1);
+    Stopwatch::Ticks begin = 0;
+    {
+        CriticalSectionGuard holdWriter(LoggerLock());
+        for (size_t i = 0; i < entries; ++i) {
+            LogMessage(sampleLevel, sampleContext, sampleMessage);
+        }
+        begin = Stopwatch::Now();
+    }
+    const bool stoppedInTime = logger.Stop();
+    const Stopwatch::Ticks end = Stopwatch::Now();
+
+    if (!stoppedInTime) {
+        PrintNote("writer_drain: StopLogger's wait ran out; timed until the writer thread ended");
+    }
+    const size_t lines = CountLogLines(logger.logPath());
+    if (lines != entries + 1) {
+        PrintFailure("writer_drain: " + std::to_string(entries + 1) + " entries queued, " +
+                     std::to_string(lines) + " lines written");
+    }
+    return static_cast<double>(entries) / Stopwatch::Seconds(begin, end);
+}
+
 double MeasureFloor(size_t entries) {
     TempDir folder;
     WriterFloor floor(folder / L"floor.log", SampleLine());
@@ -111,6 +144,8 @@ double RunWriterBench(const BenchSettings& settings) {
     // One writer thread does the same calls however many threads submit, so one floor
     // serves both.
     const double floor = MeasureFloor(settings.writerEntries);
+    // Right behind the floor, so that the two see the machine alike.
+    const double drained = MeasureDrain(settings.writerEntries);
     double oneThread = 0.0;
     for (const size_t threads : {size_t{1}, size_t{4}}) {
         const std::string suffix = threads == 1 ? "" : "_" + std::to_string(threads) + "t";
@@ -124,5 +159,7 @@ double RunWriterBench(const BenchSettings& settings) {
                         MeasureFloorBesideSubmitter(settings.writerEntries), "entries/s");
         }
     }
+    PrintFigure("writer_drain_entries_per_s", drained, "entries/s");
+    PrintRatio("writer_drain_ratio", drained, floor);
     return oneThread;
 }
