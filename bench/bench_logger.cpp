@@ -11,12 +11,35 @@ BenchLogger::BenchLogger(std::uint32_t defaultOutputs) : logPath_(folder_ / L"be
     {
         CriticalSectionGuard lock(LoggerLock());
         Logger& logger = TheLogger();
-        logger.LogFilePath = logPath_;
+        savedMinimumLevel_ = logger.MinimumLevel;
+        savedDefaultOutputs_ = logger.DefaultOutputs;
+        savedMaxLogFileSize_ = logger.MaxLogFileSize;
         logger.MinimumLevel = LogLevel::Debug;
         logger.DefaultOutputs = defaultOutputs;
         // One file holds every line: a rotation would split them among copies, and the
         // pruning of old copies would delete some of the lines the benchmark counts.
         logger.MaxLogFileSize = 0xFFFFFFFF;
+    }
+    Start();
+}
+
+BenchLogger::BenchLogger(LoggerDefaults) : logPath_(folder_ / L"bench.exe.log") {
+    {
+        CriticalSectionGuard lock(LoggerLock());
+        const Logger& logger = TheLogger();
+        savedMinimumLevel_ = logger.MinimumLevel;
+        savedDefaultOutputs_ = logger.DefaultOutputs;
+        savedMaxLogFileSize_ = logger.MaxLogFileSize;
+    }
+    Start();
+}
+
+void BenchLogger::Start() {
+    {
+        CriticalSectionGuard lock(LoggerLock());
+        Logger& logger = TheLogger();
+        savedLogFilePath_ = logger.LogFilePath;
+        logger.LogFilePath = logPath_;
     }
     if (StartLogger() != ERROR_SUCCESS) {
         std::fprintf(stderr, "StartLogger failed\n");
@@ -27,6 +50,12 @@ BenchLogger::~BenchLogger() {
     if (!stopped_) {
         Stop();
     }
+    CriticalSectionGuard lock(LoggerLock());
+    Logger& logger = TheLogger();
+    logger.LogFilePath = savedLogFilePath_;
+    logger.MinimumLevel = savedMinimumLevel_;
+    logger.DefaultOutputs = savedDefaultOutputs_;
+    logger.MaxLogFileSize = savedMaxLogFileSize_;
 }
 
 bool BenchLogger::Stop() {
@@ -73,4 +102,14 @@ size_t CountLogLines(const std::wstring& path) {
         }
     }
     return lines;
+}
+
+bool WaitForLogLines(const std::wstring& path, size_t lines) {
+    for (int waited = 0; waited < 10000; ++waited) {
+        if (CountLogLines(path) == lines) {
+            return true;
+        }
+        ::Sleep(1);
+    }
+    return false;
 }

@@ -1,16 +1,24 @@
 // The single Logger started for one part of the benchmark, with its log file in a fresh
-// folder, MinimumLevel Debug and no rotation.
+// folder. Every setting it changes is put back when it ends, so a later part that asks for
+// the defaults gets them.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
+#include "logging/log_level.h"
 #include "tests/support/temp_dir.h"
+
+// For a logger that keeps the defaults of every setting but the log file's path.
+struct LoggerDefaults {};
 
 class BenchLogger {
   public:
+    // MinimumLevel Debug, the given DefaultOutputs and no rotation.
     explicit BenchLogger(std::uint32_t defaultOutputs);
-    ~BenchLogger();  // stops the logger if Stop() was not called
+    // LineFields, MinimumLevel, DefaultOutputs and MaxLogFileSize as they are by default.
+    explicit BenchLogger(LoggerDefaults);
+    ~BenchLogger();  // stops the logger if Stop() was not called, then puts the settings back
     BenchLogger(const BenchLogger&) = delete;
     BenchLogger& operator=(const BenchLogger&) = delete;
 
@@ -19,13 +27,24 @@ class BenchLogger {
     // Returns whether StopLogger itself saw the writer end.
     bool Stop();
 
+    const TempDir& folder() const noexcept { return folder_; }
     const std::wstring& logPath() const noexcept { return logPath_; }
 
   private:
+    void Start();
+
     TempDir folder_;
     std::wstring logPath_;
     bool stopped_ = false;
+    // The settings as they were before.
+    std::wstring savedLogFilePath_;
+    LogLevel savedMinimumLevel_{};
+    std::uint32_t savedDefaultOutputs_ = 0;
+    std::uint32_t savedMaxLogFileSize_ = 0;
 };
 
 // The number of CR LF-ended lines in a log file.
 size_t CountLogLines(const std::wstring& path);
+
+// Waits, for at most ten seconds, until the log file holds `lines` lines; false if it never did.
+bool WaitForLogLines(const std::wstring& path, size_t lines);

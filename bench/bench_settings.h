@@ -12,6 +12,11 @@ struct BenchSettings {
     size_t floodEntries = 10000;
     // Starts of each program in the whole-run comparison.
     size_t processRuns = 10;
+    // The soak: threads submitting through the logger with its default settings, and the
+    // entries of each. The same with the full counts: at the default size limit these give
+    // two or three rotations, and more would prune copies that the soak reads back.
+    size_t soakThreads = 8;
+    size_t soakEntriesPerThread = 20000;
 };
 
 // The counts that fit a run of under a minute on two cores under Wine, where every wait on a
@@ -24,5 +29,10 @@ inline BenchSettings QuickSettings() {
 // The full counts: 100,000 written entries and 1,000,000 queued ones. Under Wine this takes
 // far longer than a minute.
 inline BenchSettings FullSettings() {
-    return {20000, 100000, 1000000, 20};
+    BenchSettings full;
+    full.submitRounds = 20000;
+    full.writerEntries = 100000;
+    full.floodEntries = 1000000;
+    full.processRuns = 20;
+    return full;
 }

@@ -7,6 +7,7 @@
 #include <psapi.h>
 
 #include "bench/bench_logger.h"
+#include "bench/entry_tally.h"
 #include "bench/figures.h"
 #include "bench/sample_entry.h"
 #include "logging/log_message.h"
@@ -30,11 +31,10 @@ void RunFloodBench(const BenchSettings& settings) {
     const size_t entries = settings.floodEntries;
     BenchLogger logger(OutputFile);
     // One entry written first, so that the file exists and the writer has made its first
-    // allocations before the baseline is read.
-    LogMessage(sampleLevel, sampleContext, sampleMessage);
-    for (int waited = 0; waited < 10000 && CountLogLines(logger.logPath()) != 1; ++waited) {
-        ::Sleep(1);
-    }
+    // allocations before the baseline is read. The entries are numbered so that the log can
+    // be read back entry by entry; the numbers take no more memory than the sample context.
+    LogMessage(sampleLevel, EntryNumber(0), sampleMessage);
+    WaitForLogLines(logger.logPath(), 1);
 
     SIZE_T before = 0;
     SIZE_T queued = 0;
@@ -43,8 +43,8 @@ void RunFloodBench(const BenchSettings& settings) {
         // writer blocks on it with the first entry it took.
         CriticalSectionGuard holdWriter(LoggerLock());
         before = PrivateBytes();
-        for (size_t i = 0; i < entries; ++i) {
-            LogMessage(sampleLevel, sampleContext, sampleMessage);
+        for (size_t i = 1; i <= entries; ++i) {
+            LogMessage(sampleLevel, EntryNumber(i), sampleMessage);
         }
         queued = PrivateBytes();
     }
@@ -55,9 +55,7 @@ void RunFloodBench(const BenchSettings& settings) {
     if (!stoppedInTime) {
         PrintNote("flood: StopLogger's wait ran out before the queue was written; waited on");
     }
-    const size_t lines = CountLogLines(logger.logPath());
-    if (lines != entries + 1) {
-        PrintFailure("flood: " + std::to_string(entries + 1) + " entries queued, " +
-                     std::to_string(lines) + " lines written");
-    }
+    EntryTally tally({::GetCurrentThreadId()}, entries + 1);
+    tally.AddLogFile(logger.logPath());
+    PrintTally("flood", tally);
 }

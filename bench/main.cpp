@@ -8,6 +8,7 @@
 #include "bench/figures.h"
 #include "bench/flood_bench.h"
 #include "bench/run_bench.h"
+#include "bench/soak_bench.h"
 #include "bench/submit_bench.h"
 #include "bench/writer_bench.h"
 #if ENERGYCONV_BENCH_SPDLOG
@@ -34,5 +35,7 @@ int wmain(int argc, wchar_t** argv) {
     (void)submitNs;
     (void)entriesPerS;
 #endif
+    // Last, as the longest part by far.
+    RunSoakBench(settings);
     return 0;
 }

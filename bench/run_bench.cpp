@@ -64,34 +64,48 @@ double TimeRun(const std::wstring& exe, const std::wstring& source, const std::w
 
 void RunProcessBench(const BenchSettings& settings) {
     TempDir folder;
-    const std::wstring tool = folder / L"energyconv.exe";
-    const std::wstring minimal = folder / L"minimal_run.exe";
     const std::wstring source = folder / L"dossier.txt";
     const std::wstring target = folder / L"dossier.html";
-    if (!CopyInto(folder, ENERGYCONV_TOOL_EXE, L"energyconv.exe") ||
-        !CopyInto(folder, ENERGYCONV_STAND_IN_DLL, L"energy.dll") ||
-        !CopyInto(folder, ENERGYCONV_MINIMAL_RUN_EXE, L"minimal_run.exe") || !WriteSample(source)) {
+    // The tool first, then the program without the tool's work and its floor with it.
+    struct Program {
+        const char* built;
+        std::wstring name;
+        const char* figure;
+        Samples runs;
+    };
+    Program programs[] = {
+        {ENERGYCONV_TOOL_EXE, L"energyconv.exe", "tool_run_ms_median", {}},
+        {ENERGYCONV_MINIMAL_RUN_EXE, L"minimal_run.exe", "minimal_run_ms_median", {}},
+        {ENERGYCONV_TOOL_FLOOR_EXE, L"tool_floor.exe", "tool_floor_ms_median", {}}};
+    bool copied = CopyInto(folder, ENERGYCONV_STAND_IN_DLL, L"energy.dll") && WriteSample(source);
+    for (const Program& program : programs) {
+        copied = copied && CopyInto(folder, program.built, program.name);
+    }
+    if (!copied) {
         PrintFailure("whole run: cannot copy the programs and the dossier into a temp folder");
         return;
     }
 
-    // One start of each first: the first start of an exe pays for reading it from disk.
-    TimeRun(tool, source, target);
-    TimeRun(minimal, source, target);
-    // Alternating, so that a slow spell of the machine falls on both alike.
-    Samples toolRuns;
-    Samples minimalRuns;
-    for (size_t run = 0; run < settings.processRuns; ++run) {
-        const double toolMs = TimeRun(tool, source, target);
-        const double minimalMs = TimeRun(minimal, source, target);
-        if (toolMs < 0.0 || minimalMs < 0.0) {
-            PrintFailure("whole run: a conversion did not start or did not succeed");
-            return;
-        }
-        toolRuns.Add(toolMs);
-        minimalRuns.Add(minimalMs);
+    // One start of each first: the first start of an exe pays for reading it from disk, and
+    // the first line of a log file for its creation.
+    for (const Program& program : programs) {
+        TimeRun(folder / program.name, source, target);
     }
-    PrintFigure("tool_run_ms_median", toolRuns.Median(), "ms");
-    PrintFigure("minimal_run_ms_median", minimalRuns.Median(), "ms");
-    PrintRatio("tool_run_ratio", toolRuns.Median(), minimalRuns.Median());
+    // Alternating, so that a slow spell of the machine falls on all alike.
+    for (size_t run = 0; run < settings.processRuns; ++run) {
+        for (Program& program : programs) {
+            const double ms = TimeRun(folder / program.name, source, target);
+            if (ms < 0.0) {
+                PrintFailure("whole run: a conversion did not start or did not succeed");
+                return;
+            }
+            program.runs.Add(ms);
+        }
+    }
+    const double tool = programs[0].runs.Median();
+    for (const Program& program : programs) {
+        PrintFigure(program.figure, program.runs.Median(), "ms");
+    }
+    PrintRatio("tool_run_ratio", tool, programs[1].runs.Median());
+    PrintRatio("tool_floor_ratio", tool, programs[2].runs.Median());
 }

@@ -1,5 +1,6 @@
 #include "bench/writer_bench.h"
 
+#include <algorithm>
 #include <string>
 #include <thread>
 #include <vector>
@@ -13,7 +14,9 @@
 #include "tests/support/temp_dir.h"
 #include "logging/log_line.h"
 #include "logging/log_message.h"
+#include "logging/logger.h"
 #include "logging/split_user_name.h"
+#include "winutil/critical_section.h"
 #include "winutil/identity.h"
 
 namespace {
@@ -67,16 +70,66 @@ double MeasureWriter(size_t threads, size_t entries, const std::string& suffix) 
     return static_cast<double>(submitted) / Stopwatch::Seconds(begin, end);
 }
 
-double MeasureFloor(size_t entries) {
-    TempDir folder;
-    WriterFloor floor(folder / L"floor.log", SampleLine());
-    floor.All();  // creates the file, as the logger's first entry does
+// The writer alone on a filled queue: the entries are queued while LoggerLock is held, as in
+// the flood, so the writer waits on the lock with the first of them. Returns the seconds from
+// the release until the writer has written the last one and ended. No submitter's calls share
+// the Wine server with the writer's meanwhile, as none do in its floor.
+double TimeDrain(size_t entries) {
+    BenchLogger logger(OutputFile);
+    // The first line creates the file, as the floor's first call does.
+    LogMessage(sampleLevel, sampleContext, sampleMessage);
+    WaitForLogLines(logger.logPath(), 1);
+    Stopwatch::Ticks begin = 0;
+    {
+        CriticalSectionGuard holdWriter(LoggerLock());
+        for (size_t i = 0; i < entries; ++i) {
+            LogMessage(sampleLevel, sampleContext, sampleMessage);
+        }
+        begin = Stopwatch::Now();
+    }
+    const bool stoppedInTime = logger.Stop();
+    const Stopwatch::Ticks end = Stopwatch::Now();
+
+    if (!stoppedInTime) {
+        PrintNote("writer_drain: StopLogger's wait ran out; timed until the writer thread ended");
+    }
+    const size_t lines = CountLogLines(logger.logPath());
+    if (lines != entries + 1) {
+        PrintFailure("writer_drain: " + std::to_string(entries + 1) + " entries queued, " +
+                     std::to_string(lines) + " lines written");
+    }
+    return Stopwatch::Seconds(begin, end);
+}
+
+double TimeFloor(WriterFloor& floor, size_t entries) {
     const Stopwatch::Ticks begin = Stopwatch::Now();
     for (size_t i = 0; i < entries; ++i) {
         floor.All();
     }
-    const Stopwatch::Ticks end = Stopwatch::Now();
-    return static_cast<double>(entries) / Stopwatch::Seconds(begin, end);
+    return Stopwatch::Seconds(begin, Stopwatch::Now());
+}
+
+struct DrainAndFloor {
+    double drainedPerS;
+    double floorPerS;
+};
+
+// The machine's load drifts, so the floor and the drain are taken in alternating chunks, and
+// each sees the same spells of load; each rate is its entries over the sum of its chunks.
+DrainAndFloor MeasureDrainAndFloor(size_t entries) {
+    constexpr size_t chunks = 10;
+    const size_t perChunk = std::max<size_t>(1, entries / chunks);
+    TempDir folder;
+    WriterFloor floor(folder / L"floor.log", SampleLine());
+    floor.All();  // creates the file, as the logger's first entry does
+    double floorSeconds = 0.0;
+    double drainSeconds = 0.0;
+    for (size_t chunk = 0; chunk < chunks; ++chunk) {
+        floorSeconds += TimeFloor(floor, perChunk);
+        drainSeconds += TimeDrain(perChunk);
+    }
+    const auto total = static_cast<double>(perChunk * chunks);
+    return {total / drainSeconds, total / floorSeconds};
 }
 
 // The writer's floor while another thread does the submission floor the same number of
@@ -110,7 +163,7 @@ double MeasureFloorBesideSubmitter(size_t entries) {
 double RunWriterBench(const BenchSettings& settings) {
     // One writer thread does the same calls however many threads submit, so one floor
     // serves both.
-    const double floor = MeasureFloor(settings.writerEntries);
+    const auto [drained, floor] = MeasureDrainAndFloor(settings.writerEntries);
     double oneThread = 0.0;
     for (const size_t threads : {size_t{1}, size_t{4}}) {
         const std::string suffix = threads == 1 ? "" : "_" + std::to_string(threads) + "t";
@@ -124,5 +177,7 @@ double RunWriterBench(const BenchSettings& settings) {
                         MeasureFloorBesideSubmitter(settings.writerEntries), "entries/s");
         }
     }
+    PrintFigure("writer_drain_entries_per_s", drained, "entries/s");
+    PrintRatio("writer_drain_ratio", drained, floor);
     return oneThread;
 }

@@ -1,0 +1,114 @@
+#include "bench/soak_bench.h"
+
+#include <algorithm>
+#include <atomic>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "bench/bench_logger.h"
+#include "bench/entry_tally.h"
+#include "bench/figures.h"
+#include "bench/sample_entry.h"
+#include "bench/spin_barrier.h"
+#include "logging/log_message.h"
+#include "logging/log_writer.h"
+#include "winutil/unique_handle.h"
+
+namespace {
+
+// The event step stays on, as DefaultOutputs has it, but reports to a counter: the soak's
+// entries would otherwise fill a real Application log on Windows.
+std::atomic<size_t> entriesReported{0};
+
+BOOL WINAPI CountReportedEntry(HANDLE, WORD, WORD, DWORD, PSID, WORD, DWORD, LPCWSTR*, LPVOID) {
+    entriesReported.fetch_add(1, std::memory_order_relaxed);
+    return TRUE;
+}
+
+// The rotated copies of the log, oldest first: their names carry the local time of the
+// rotation in a form that sorts as the time does.
+std::vector<std::wstring> RotatedCopies(const BenchLogger& logger) {
+    std::vector<std::wstring> copies;
+    WIN32_FIND_DATAW found;
+    UniqueFindHandle search(
+        ::FindFirstFileW((logger.folder() / L"bench.exe.*.log").c_str(), &found));
+    if (search) {
+        do {
+            copies.push_back(logger.folder() / found.cFileName);
+        } while (::FindNextFileW(search.get(), &found));
+    }
+    std::sort(copies.begin(), copies.end());
+    return copies;
+}
+
+// Waits until the writer has reported `entries` entries, the last step it takes for each:
+// StopLogger's bounded wait would run out before the writer has caught up with eight
+// submitters, and then it releases the event source, which ends the reports of the rest.
+// Gives up when no entry was reported for 15 s.
+bool WaitUntilReported(size_t entries) {
+    size_t seen = entriesReported.load();
+    ULONGLONG lastProgress = ::GetTickCount64();
+    while (seen < entries) {
+        ::Sleep(1);
+        const size_t now = entriesReported.load();
+        if (now != seen) {
+            seen = now;
+            lastProgress = ::GetTickCount64();
+        } else if (::GetTickCount64() - lastProgress > 15000) {
+            return false;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
+void RunSoakBench(const BenchSettings& settings) {
+    const size_t threads = settings.soakThreads;
+    const size_t perThread = settings.soakEntriesPerThread;
+    entriesReported.store(0);
+    SetReportEventFunction(&CountReportedEntry);
+    BenchLogger logger{LoggerDefaults{}};
+
+    std::vector<DWORD> threadIds(threads);
+    SpinBarrier start(threads + 1);
+    std::vector<std::thread> submitters;
+    submitters.reserve(threads);
+    for (size_t t = 0; t < threads; ++t) {
+        submitters.emplace_back([&, t] {
+            threadIds[t] = ::GetCurrentThreadId();
+            start.ArriveAndWait();
+            for (size_t i = 0; i < perThread; ++i) {
+                LogMessage(sampleLevel, EntryNumber(i), sampleMessage);
+            }
+        });
+    }
+    start.ArriveAndWait();
+    const Stopwatch::Ticks begin = Stopwatch::Now();
+    for (std::thread& submitter : submitters) {
+        submitter.join();
+    }
+    const size_t entries = threads * perThread;
+    const bool caughtUp = WaitUntilReported(entries);
+    const Stopwatch::Ticks end = Stopwatch::Now();
+    logger.Stop();
+    SetReportEventFunction(nullptr);
+
+    const std::vector<std::wstring> copies = RotatedCopies(logger);
+    EntryTally tally(threadIds, perThread);
+    for (const std::wstring& copy : copies) {
+        tally.AddLogFile(copy);
+    }
+    tally.AddLogFile(logger.logPath());
+
+    PrintFigure("soak_entries", static_cast<double>(entries), "entries");
+    PrintFigure("soak_rotations", static_cast<double>(copies.size()), "rotations");
+    PrintTally("soak", tally);
+    PrintFigure("soak_entries_per_s", static_cast<double>(entries) / Stopwatch::Seconds(begin, end),
+                "entries/s");
+    if (!caughtUp || entriesReported.load() != entries) {
+        PrintFailure("soak: " + std::to_string(entries) + " entries submitted, " +
+                     std::to_string(entriesReported.load()) + " reported to the event step");
+    }
+}

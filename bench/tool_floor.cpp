@@ -1,0 +1,172 @@
+// The system work of one tool run, done plainly on one thread: the library loaded and its
+// function called as the tool does, the event source registered and deregistered, and for the
+// run's one message the identity queries, the time text, one line appended to a log file of
+// this program's own and the message on standard output. The whole-run figure compares the
+// tool against it, so what shows is the cost of the tool's own code and of its writer thread,
+// not of calls that any program doing the tool's job must make.
+#include <clocale>
+#include <cstdio>
+#include <cstdlib>
+#include <cwchar>
+#include <string>
+
+#include "winutil/unique_handle.h"
+#include "winutil/windows_api.h"
+
+#define SECURITY_WIN32
+#include <secext.h>
+
+namespace {
+
+using ConvertFunction = DWORD(WINAPI*)(const wchar_t* source, const wchar_t* target);
+
+// The tool registers the name of its exe without the extension.
+constexpr wchar_t toolEventSource[] = L"energyconv";
+constexpr wchar_t message[] = L"Finished successfully";
+
+std::wstring ModulePath() {
+    wchar_t path[MAX_PATH * 4];
+    const DWORD length = ::GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
+    return length > 0 && length < std::size(path) ? std::wstring(path, length) : std::wstring();
+}
+
+// The user-name lookup as the logger makes it: the size first, then the name.
+std::wstring UserName() {
+    ULONG size = 0;
+    ::GetUserNameExW(NameSamCompatible, nullptr, &size);
+    std::wstring name(static_cast<size_t>(size) + 1, L'\0');
+    if (!::GetUserNameExW(NameSamCompatible, name.data(), &size)) {
+        return {};
+    }
+    name.resize(size);
+    return name;
+}
+
+// The copy of the process user's SID that every entry carries; freed with the entry.
+UniqueCrtMemory CopyUserSid() {
+    UniqueHandle token;
+    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put())) {
+        return {};
+    }
+    DWORD needed = 0;
+    ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &needed);
+    UniqueCrtMemory user(std::calloc(needed, 1));
+    if (!user || !::GetTokenInformation(token.get(), TokenUser, user.get(), needed, &needed)) {
+        return {};
+    }
+    const PSID sid = static_cast<TOKEN_USER*>(user.get())->User.Sid;
+    if (!::IsValidSid(sid)) {
+        return {};
+    }
+    const DWORD length = ::GetLengthSid(sid);
+    UniqueCrtMemory copy(std::calloc(length, 1));
+    if (copy) {
+        ::CopySid(length, copy.get(), sid);
+    }
+    return copy;
+}
+
+// The time text's conversions: UTC calendar time, local calendar time, local file time for
+// the offset.
+std::wstring TimeText(FILETIME utc) {
+    SYSTEMTIME utcCalendar{};
+    SYSTEMTIME local{};
+    if (::FileTimeToSystemTime(&utc, &utcCalendar)) {
+        ::SystemTimeToTzSpecificLocalTime(nullptr, &utcCalendar, &local);
+    }
+    FILETIME localFile{};
+    ::FileTimeToLocalFileTime(&utc, &localFile);
+    const auto ticks = [](const FILETIME& t) {
+        return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
+    };
+    const bool ahead = ticks(localFile) >= ticks(utc);
+    const unsigned long long seconds =
+        (ahead ? ticks(localFile) - ticks(utc) : ticks(utc) - ticks(localFile)) / 10000000;
+    wchar_t text[64];
+    std::swprintf(text, std::size(text), L"%04u-%02u-%02u %02u:%02u:%02u.%03u %lc%02llu%02llu",
+                  local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond,
+                  local.wMilliseconds, ahead ? L'+' : L'-', seconds / 3600, seconds % 3600 / 60);
+    return text;
+}
+
+// One line appended as the writer appends it: the same access, sharing and disposition, the
+// long-path form of the name, the size read, the byte-order mark on an empty file, the end
+// sought, one write, closed.
+void AppendLine(const std::wstring& logPath, const std::wstring& line) {
+    const std::wstring longPath =
+        logPath.size() > 2 && logPath[1] == L':' ? L"\\\\?\\" + logPath : logPath;
+    UniqueFileHandle file(::CreateFileW(
+        longPath.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS, 0, nullptr));
+    LARGE_INTEGER size{};
+    if (!file || !::GetFileSizeEx(file.get(), &size)) {
+        return;
+    }
+    DWORD written = 0;
+    if (size.QuadPart == 0) {
+        static constexpr unsigned char byteOrderMark[] = {0xFF, 0xFE};
+        ::WriteFile(file.get(), byteOrderMark, sizeof byteOrderMark, &written, nullptr);
+    }
+    if (::SetFilePointerEx(file.get(), LARGE_INTEGER{}, nullptr, FILE_END)) {
+        ::WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size() * sizeof(wchar_t)),
+                    &written, nullptr);
+    }
+}
+
+// The console step as the writer takes it for output that is not a console.
+void PrintMessage() {
+    const HANDLE handle = ::GetStdHandle(STD_OUTPUT_HANDLE);
+    DWORD mode = 0;
+    if (handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode)) {
+        const std::wstring line = std::wstring(message) + L"\n";
+        DWORD written = 0;
+        ::WriteConsoleW(handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+        return;
+    }
+    std::fwprintf(stdout, L"%ls\n", message);
+    std::fflush(stdout);
+}
+
+void LogOutcome(const std::wstring& modulePath) {
+    FILETIME time{};
+    ::GetSystemTimeAsFileTime(&time);
+    const DWORD threadId = ::GetCurrentThreadId();
+    const std::wstring user = UserName();
+    const UniqueCrtMemory sid = CopyUserSid();  // carried by the entry until it is written
+
+    const size_t slash = user.find(L'\\');
+    const std::wstring domain =
+        slash == std::wstring::npos ? std::wstring() : user.substr(0, slash);
+    const std::wstring name = slash == std::wstring::npos ? user : user.substr(slash + 1);
+    const std::wstring line = TimeText(time) + L",INFO ," + domain + L"," + name + L"," +
+                              std::to_wstring(threadId) + L",main," + message + L"\r\n";
+    PrintMessage();
+    AppendLine(modulePath + L".log", line);
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+    // The console output goes through the user's locale, as the tool's does.
+    _wsetlocale(LC_ALL, L"");
+    const std::wstring modulePath = ModulePath();
+    const UniqueEventSource eventSource(::RegisterEventSourceW(nullptr, toolEventSource));
+    if (argc != 3) {
+        return ERROR_INVALID_PARAMETER;
+    }
+    const HMODULE library =
+        ::LoadLibraryExW(L"energy.dll", nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    if (library == nullptr) {
+        return static_cast<int>(::GetLastError());
+    }
+    const auto convert = reinterpret_cast<ConvertFunction>(
+        reinterpret_cast<void (*)()>(::GetProcAddress(library, "ConvertEnergyDossier")));
+    if (convert == nullptr) {
+        return ERROR_PROC_NOT_FOUND;
+    }
+    const DWORD result = convert(argv[1], argv[2]);
+    if (result == ERROR_SUCCESS) {
+        LogOutcome(modulePath);
+    }
+    return static_cast<int>(result);
+}
