@@ -8,12 +8,16 @@
 #include "winutil/unique_handle.h"
 
 std::wstring GetModuleFilePath() {
+    return GetModulePath(nullptr);
+}
+
+std::wstring GetModulePath(HMODULE module) {
     // GetModuleFileNameW cuts the path to fit and returns the buffer's full size when it did,
     // so grow until the path and its terminator fit: a cut path would name a wrong log file.
     std::vector<wchar_t> buffer(MAX_PATH, L'\0');
     for (;;) {
         const DWORD length =
-            ::GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+            ::GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
         if (length == 0) {
             return {};
         }

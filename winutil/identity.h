@@ -9,6 +9,10 @@
 // The full path of the process image, whatever its length; empty when the system call fails.
 std::wstring GetModuleFilePath();
 
+// The full path of a loaded module (null: the process image), whatever its length; empty when
+// the system call fails.
+std::wstring GetModulePath(HMODULE module);
+
 // The calling thread's user as DOMAIN\user (NameSamCompatible). `name` is emptied first and
 // stays empty on failure. Returns a Win32 error code.
 DWORD GetCurrentUserName(std::wstring& name);

@@ -4,14 +4,11 @@
 #include <string>
 
 #include "winutil/identity.h"
+#include "winutil/text_encoding.h"
 
 int wmain() {
     const std::wstring path = GetModuleFilePath();
-    const int size = ::WideCharToMultiByte(CP_UTF8, 0, path.c_str(), static_cast<int>(path.size()),
-                                           nullptr, 0, nullptr, nullptr);
-    std::string utf8(static_cast<size_t>(size), '\0');
-    ::WideCharToMultiByte(CP_UTF8, 0, path.c_str(), static_cast<int>(path.size()), utf8.data(), size,
-                          nullptr, nullptr);
+    const std::string utf8 = WideToUtf8(path);
     std::fwrite(utf8.data(), 1, utf8.size(), stdout);
     std::fputc('\n', stdout);
     return path.empty() ? 1 : 0;

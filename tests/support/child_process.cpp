@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "tests/support/temp_dir.h"
+#include "winutil/identity.h"
 #include "winutil/unique_handle.h"
 
 namespace {
@@ -136,14 +137,5 @@ ChildResult RunChild(const std::wstring& exe, const std::vector<std::wstring>& a
 }
 
 std::wstring CurrentExecutablePath() {
-    std::wstring path(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            ::GetModuleFileNameW(nullptr, path.data(), static_cast<DWORD>(path.size()));
-        if (length < path.size()) {
-            path.resize(length);
-            return path;
-        }
-        path.resize(path.size() * 2);
-    }
+    return GetModuleFilePath();
 }
