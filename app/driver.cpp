@@ -20,7 +20,7 @@
 
 namespace {
 
-constexpr wchar_t mainContext[] = L"main";
+constexpr wchar_t kMainContext[] = L"main";
 
 // Each byte taken as a signed 8-bit value and extended to 16 bits, with no code page: ASCII
 // keeps its value and 0x80 to 0xFF become U+FF80 to U+FFFF.
@@ -54,7 +54,7 @@ int ExitCodeAfterException(const RunProgress& progress) noexcept {
 template <typename MakeMessage>
 void LogException(MakeMessage makeMessage) noexcept {
     try {
-        LogMessage(LogLevel::Error, mainContext, makeMessage());
+        LogMessage(LogLevel::Error, kMainContext, makeMessage());
     } catch (...) {  // NOLINT(bugprone-empty-catch): the entry is lost, the run goes on
     }
 }
@@ -77,30 +77,30 @@ int RunGuardedSteps(int argc, const wchar_t* const* argv, const DriverSteps& ste
     std::wstring source;
     std::wstring target;
     if (ParseCommandLine(argc, argv, source, target) != 0) {
-        LogMessage(LogLevel::Error, mainContext,
+        LogMessage(LogLevel::Error, kMainContext,
                    L"Incorrect command line parameters (expected: source target)");
         return ERROR_INVALID_PARAMETER;
     }
 
     progress.status = steps.loadLibrary();
     if (progress.status != ERROR_SUCCESS) {
-        LogMessage(LogLevel::Error, mainContext,
+        LogMessage(LogLevel::Error, kMainContext,
                    L"LoadLibrary failed with: " + steps.errorText(progress.status));
         return static_cast<int>(progress.status);
     }
     if (!steps.findFunction()) {
-        LogMessage(LogLevel::Error, mainContext, L"Function ConvertEnergyDossier not found");
+        LogMessage(LogLevel::Error, kMainContext, L"Function ConvertEnergyDossier not found");
         return ERROR_PROC_NOT_FOUND;
     }
 
     progress.status = steps.convert(source, target);
     progress.converted = true;
     if (progress.status != ERROR_SUCCESS) {
-        LogMessage(LogLevel::Error, mainContext,
+        LogMessage(LogLevel::Error, kMainContext,
                    L"ConvertEnergyDossier failed with: " + steps.errorText(progress.status));
         return static_cast<int>(progress.status);
     }
-    LogMessage(LogLevel::Info, mainContext, L"Finished successfully");
+    LogMessage(LogLevel::Info, kMainContext, L"Finished successfully");
     return 0;
 }
 

@@ -42,7 +42,7 @@ size_t EntryTally::Missing() const noexcept {
 void EntryTally::AddLine(const std::wstring& line) {
     const std::optional<ParsedLogLine> parsed = ParseLogLine(line);
     size_t number = 0;
-    if (!parsed || parsed->message != sampleMessage || !ReadNumber(parsed->context, number)) {
+    if (!parsed || parsed->message != kSampleMessage || !ReadNumber(parsed->context, number)) {
         ++foreign_;
         return;
     }

@@ -33,7 +33,7 @@ void RunFloodBench(const BenchSettings& settings) {
     // One entry written first, so that the file exists and the writer has made its first
     // allocations before the baseline is read. The entries are numbered so that the log can
     // be read back entry by entry; the numbers take no more memory than the sample context.
-    LogMessage(sampleLevel, EntryNumber(0), sampleMessage);
+    LogMessage(kSampleLevel, EntryNumber(0), kSampleMessage);
     WaitForLogLines(logger.logPath(), 1);
 
     SIZE_T before = 0;
@@ -44,7 +44,7 @@ void RunFloodBench(const BenchSettings& settings) {
         CriticalSectionGuard holdWriter(LoggerLock());
         before = PrivateBytes();
         for (size_t i = 1; i <= entries; ++i) {
-            LogMessage(sampleLevel, EntryNumber(i), sampleMessage);
+            LogMessage(kSampleLevel, EntryNumber(i), kSampleMessage);
         }
         queued = PrivateBytes();
     }

@@ -9,7 +9,7 @@
 
 namespace {
 
-constexpr char sampleDossier[] =
+constexpr char kSampleDossier[] =
     "Energy dossier: plant 7\r\n"
     "Period: 2024-01 to 2024-03\r\n"
     "Electricity: 412 MWh\r\n"
@@ -24,8 +24,8 @@ bool WriteSample(const std::wstring& path) {
     UniqueFileHandle file(::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
                                         FILE_ATTRIBUTE_NORMAL, nullptr));
     DWORD written = 0;
-    return file && ::WriteFile(file.get(), sampleDossier,
-                               static_cast<DWORD>(sizeof sampleDossier - 1), &written, nullptr);
+    return file && ::WriteFile(file.get(), kSampleDossier,
+                               static_cast<DWORD>(sizeof kSampleDossier - 1), &written, nullptr);
 }
 
 // Starts `exe` with the two paths, its standard handles on NUL, and waits for it to end.

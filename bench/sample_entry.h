@@ -5,9 +5,9 @@
 
 #include "logging/log_level.h"
 
-inline constexpr LogLevel sampleLevel = LogLevel::Info;
-inline constexpr std::wstring_view sampleContext = L"main";
-inline constexpr std::wstring_view sampleMessage = L"Finished successfully";
+inline constexpr LogLevel kSampleLevel = LogLevel::Info;
+inline constexpr std::wstring_view kSampleContext = L"main";
+inline constexpr std::wstring_view kSampleMessage = L"Finished successfully";
 // The same text for loggers that take narrow text.
-inline constexpr std::string_view sampleContextNarrow = "main";
-inline constexpr std::string_view sampleMessageNarrow = "Finished successfully";
+inline constexpr std::string_view kSampleContextNarrow = "main";
+inline constexpr std::string_view kSampleMessageNarrow = "Finished successfully";

@@ -68,7 +68,7 @@ void RunSoakBench(const BenchSettings& settings) {
     const size_t threads = settings.soakThreads;
     const size_t perThread = settings.soakEntriesPerThread;
     entriesReported.store(0);
-    SetReportEventFunction(&CountReportedEntry);
+    details::SetReportEventFunction(&CountReportedEntry);
     BenchLogger logger{LoggerDefaults{}};
 
     std::vector<DWORD> threadIds(threads);
@@ -80,7 +80,7 @@ void RunSoakBench(const BenchSettings& settings) {
             threadIds[t] = ::GetCurrentThreadId();
             start.ArriveAndWait();
             for (size_t i = 0; i < perThread; ++i) {
-                LogMessage(sampleLevel, EntryNumber(i), sampleMessage);
+                LogMessage(kSampleLevel, EntryNumber(i), kSampleMessage);
             }
         });
     }
@@ -93,7 +93,7 @@ void RunSoakBench(const BenchSettings& settings) {
     const bool caughtUp = WaitUntilReported(entries);
     const Stopwatch::Ticks end = Stopwatch::Now();
     logger.Stop();
-    SetReportEventFunction(nullptr);
+    details::SetReportEventFunction(nullptr);
 
     const std::vector<std::wstring> copies = RotatedCopies(logger);
     EntryTally tally(threadIds, perThread);

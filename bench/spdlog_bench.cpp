@@ -16,16 +16,17 @@
 #include "bench/spin_barrier.h"
 #include "bench/timed_rounds.h"
 #include "tests/support/temp_dir.h"
+#include "winutil/text_encoding.h"
 #include "winutil/windows_api.h"
 
 namespace {
 
-constexpr size_t warmUpEntries = 10;
+constexpr size_t kWarmUpEntries = 10;
 // spdlog's own default queue size; a full queue makes submitters wait (its block policy).
-constexpr size_t asyncQueueSize = 8192;
+constexpr size_t kAsyncQueueSize = 8192;
 
 // Close to our line: time with UTC offset, level, thread id, context, message.
-constexpr char linePattern[] = "%Y-%m-%d %H:%M:%S.%e %z,%-5l,%t,%n,%v";
+constexpr char kLinePattern[] = "%Y-%m-%d %H:%M:%S.%e %z,%-5l,%t,%n,%v";
 
 // Counts flushes. Placed behind the file sink, it is flushed right after the file, so the
 // count tells how many entries are on their way to the disk.
@@ -41,30 +42,28 @@ class FlushCounter final : public spdlog::sinks::base_sink<spdlog::details::null
     std::atomic<size_t> flushed_{0};
 };
 
+// spdlog opens its file through the C runtime's narrow functions, which read the ANSI code page.
 std::string NarrowPath(const std::wstring& path) {
-    const int length =
-        ::WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, nullptr, 0, nullptr, nullptr);
-    std::string narrow(static_cast<size_t>(length > 0 ? length : 1), '\0');
-    ::WideCharToMultiByte(CP_ACP, 0, path.c_str(), -1, narrow.data(), length, nullptr, nullptr);
-    narrow.resize(narrow.size() - 1);
+    std::string narrow;
+    WideToMultiByte(path, CP_ACP, /*strict=*/false, narrow);
     return narrow;
 }
 
 void LogSample(spdlog::logger& logger) {
     logger.log(spdlog::level::info,
-               spdlog::string_view_t(sampleMessageNarrow.data(), sampleMessageNarrow.size()));
+               spdlog::string_view_t(kSampleMessageNarrow.data(), kSampleMessageNarrow.size()));
 }
 
 struct AsyncLogger {
     explicit AsyncLogger(const std::string& path)
-        : pool(std::make_shared<spdlog::details::thread_pool>(asyncQueueSize, 1)),
+        : pool(std::make_shared<spdlog::details::thread_pool>(kAsyncQueueSize, 1)),
           counter(std::make_shared<FlushCounter>()) {
         std::vector<spdlog::sink_ptr> sinks{
             std::make_shared<spdlog::sinks::basic_file_sink_mt>(path, true), counter};
-        logger = std::make_shared<spdlog::async_logger>(std::string(sampleContextNarrow),
+        logger = std::make_shared<spdlog::async_logger>(std::string(kSampleContextNarrow),
                                                         sinks.begin(), sinks.end(), pool,
                                                         spdlog::async_overflow_policy::block);
-        logger->set_pattern(linePattern);
+        logger->set_pattern(kLinePattern);
         logger->flush_on(spdlog::level::trace);
     }
     // Like StopLogger: the pool's thread writes everything queued before it ends.
@@ -87,7 +86,7 @@ double MeasureAsyncSubmit(const std::string& path, size_t rounds) {
         SpinUntil([&] { return async.counter->Flushed() >= submitted; });
         ::Sleep(1);
     };
-    for (size_t i = 0; i < warmUpEntries; ++i) {
+    for (size_t i = 0; i < kWarmUpEntries; ++i) {
         LogSample(*async.logger);
         ++submitted;
         waitForWorker();
@@ -114,9 +113,9 @@ double MeasureAsyncThroughput(const std::string& path, size_t entries) {
 }
 
 double MeasureSyncThroughput(const std::string& path, size_t entries) {
-    spdlog::logger logger(std::string(sampleContextNarrow),
+    spdlog::logger logger(std::string(kSampleContextNarrow),
                           std::make_shared<spdlog::sinks::basic_file_sink_mt>(path, true));
-    logger.set_pattern(linePattern);
+    logger.set_pattern(kLinePattern);
     logger.flush_on(spdlog::level::trace);
     const Stopwatch::Ticks begin = Stopwatch::Now();
     for (size_t i = 0; i < entries; ++i) {

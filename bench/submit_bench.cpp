@@ -17,7 +17,7 @@
 
 namespace {
 
-constexpr size_t warmUpEntries = 10;
+constexpr size_t kWarmUpEntries = 10;
 
 // The writer's event step is the last thing it does for an entry, so counting the reports
 // tells when every entry submitted so far has been written.
@@ -46,18 +46,18 @@ void WaitUntilWritten(size_t submitted) {
 }
 
 void SubmitSample() {
-    LogMessage(sampleLevel, sampleContext, sampleMessage);
+    LogMessage(kSampleLevel, kSampleContext, kSampleMessage);
 }
 
 void SubmitRejected() {
     // MinimumLevel is Debug, the lowest named level.
-    LogMessage(static_cast<LogLevel>(static_cast<int>(LogLevel::Debug) - 1), sampleContext,
-               sampleMessage);
+    LogMessage(static_cast<LogLevel>(static_cast<int>(LogLevel::Debug) - 1), kSampleContext,
+               kSampleMessage);
 }
 
 // The machine's load drifts while a benchmark runs, so the three kinds of call are measured
-// in alternating chunks, and each sees the same spells of load.
-constexpr size_t chunks = 10;
+// in alternating kChunks, and each sees the same spells of load.
+constexpr size_t kChunks = 10;
 
 struct SubmitSamples {
     Samples accepted;
@@ -68,7 +68,7 @@ struct SubmitSamples {
 SubmitSamples MeasureSubmissions(size_t threads, size_t rounds) {
     SubmitSamples result;
     entriesWritten.store(0);
-    SetReportEventFunction(&CountWrittenEntry);
+    details::SetReportEventFunction(&CountWrittenEntry);
     BenchLogger logger(OutputFile | OutputEventLog);
     bool paced = false;
     {
@@ -89,14 +89,14 @@ SubmitSamples MeasureSubmissions(size_t threads, size_t rounds) {
 
     // The first calls pay for creating the log file and for libraries loaded on first use.
     SubmitFloor floor;
-    for (size_t i = 0; i < warmUpEntries; ++i) {
+    for (size_t i = 0; i < kWarmUpEntries; ++i) {
         SubmitSample();
         ++submitted;
         waitForWriter();
         floor.All();
     }
-    const size_t chunkRounds = std::max<size_t>(1, rounds / chunks);
-    for (size_t chunk = 0; chunk < chunks; ++chunk) {
+    const size_t chunkRounds = std::max<size_t>(1, rounds / kChunks);
+    for (size_t chunk = 0; chunk < kChunks; ++chunk) {
         result.accepted.Append(TimeRounds(threads, chunkRounds, &SubmitSample, [&] {
             submitted += threads;
             waitForWriter();
@@ -107,7 +107,7 @@ SubmitSamples MeasureSubmissions(size_t threads, size_t rounds) {
             threads, chunkRounds, [&] { floor.All(); }, &PauseBetweenRounds));
     }
     logger.Stop();
-    SetReportEventFunction(nullptr);
+    details::SetReportEventFunction(nullptr);
 
     const size_t lines = CountLogLines(logger.logPath());
     if (lines != submitted) {

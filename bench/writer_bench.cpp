@@ -24,15 +24,15 @@ namespace {
 // The file line of the sample entry as the writer formats it, for the floor to write.
 std::wstring SampleLine() {
     LogEntry entry;
-    entry.Message.assign(sampleMessage);
-    entry.Context.assign(sampleContext);
+    entry.Message.assign(kSampleMessage);
+    entry.Context.assign(kSampleContext);
     std::wstring name;
     if (GetCurrentUserName(name) == ERROR_SUCCESS) {
         SplitUserName(name, entry.UserDomain, entry.UserName);
     }
     entry.ThreadId = ::GetCurrentThreadId();
     ::GetSystemTimeAsFileTime(&entry.Time);
-    entry.Level = sampleLevel;
+    entry.Level = kSampleLevel;
     return FormatLogLine(entry, 0xFFFFFFFF);
 }
 
@@ -45,7 +45,7 @@ double MeasureWriter(size_t threads, size_t entries, const std::string& suffix) 
         submitters.emplace_back([&] {
             start.ArriveAndWait();
             for (size_t i = 0; i < perThread; ++i) {
-                LogMessage(sampleLevel, sampleContext, sampleMessage);
+                LogMessage(kSampleLevel, kSampleContext, kSampleMessage);
             }
         });
     }
@@ -77,13 +77,13 @@ double MeasureWriter(size_t threads, size_t entries, const std::string& suffix) 
 double TimeDrain(size_t entries) {
     BenchLogger logger(OutputFile);
     // The first line creates the file, as the floor's first call does.
-    LogMessage(sampleLevel, sampleContext, sampleMessage);
+    LogMessage(kSampleLevel, kSampleContext, kSampleMessage);
     WaitForLogLines(logger.logPath(), 1);
     Stopwatch::Ticks begin = 0;
     {
         CriticalSectionGuard holdWriter(LoggerLock());
         for (size_t i = 0; i < entries; ++i) {
-            LogMessage(sampleLevel, sampleContext, sampleMessage);
+            LogMessage(kSampleLevel, kSampleContext, kSampleMessage);
         }
         begin = Stopwatch::Now();
     }

@@ -13,14 +13,14 @@ namespace {
 
 // Dossiers are small documents; a page of a larger file would not be worth showing, and the
 // cap keeps every length within the int counts of the conversion calls.
-constexpr LONGLONG maxSourceSize = 64LL * 1024 * 1024;
+constexpr LONGLONG kMaxSourceSize = 64LL * 1024 * 1024;
 
 DWORD ReadWholeFile(HANDLE file, std::string& bytes) {
     LARGE_INTEGER size{};
     if (!::GetFileSizeEx(file, &size)) {
         return ::GetLastError();
     }
-    if (size.QuadPart > maxSourceSize) {
+    if (size.QuadPart > kMaxSourceSize) {
         return ERROR_FILE_TOO_LARGE;
     }
     bytes.resize(static_cast<size_t>(size.QuadPart));

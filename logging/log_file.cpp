@@ -15,12 +15,12 @@ namespace {
 // processes share the file for writing, and on an append-only handle each write goes to the
 // end of the file as one step, so two writers cannot overwrite each other's lines.
 // FILE_READ_ATTRIBUTES is for the size query.
-constexpr DWORD logFileAccess = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
-constexpr DWORD logFileSharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+constexpr DWORD kLogFileAccess = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+constexpr DWORD kLogFileSharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// More copies than this start a pruning, which keeps the newest `copiesKept`.
-constexpr size_t copiesBeforePruning = 4;
-constexpr size_t copiesKept = 3;
+// More copies than this start a pruning, which keeps the newest `kCopiesKept`.
+constexpr size_t kCopiesBeforePruning = 4;
+constexpr size_t kCopiesKept = 3;
 
 std::atomic<details::RotationClock> rotationClock{&::GetLocalTime};
 
@@ -30,8 +30,51 @@ struct RotatedLogFile {
 };
 
 DWORD TryOpenLogFile(const std::wstring& logPath, HANDLE* handle) {
-    return CreateFileAPIWrapper(handle, logFileAccess, logFileSharing, nullptr, OPEN_ALWAYS, 0,
-                                nullptr, false, false, false, nullptr, logPath);
+    return CreateFileAPIWrapper(handle, kLogFileAccess, kLogFileSharing, nullptr, OPEN_ALWAYS, 0,
+                                nullptr, /*notFoundIsSuccess=*/false, /*logErrors=*/false,
+                                /*logNotFound=*/false, /*created=*/nullptr, logPath);
+}
+
+// Deletes all but the newest copies (by last-write time) of the log once more than
+// kCopiesBeforePruning match stem.*.log.
+void PruneRotatedLogFiles(const std::wstring& logPath) {
+    const std::wstring directory = GetDirectoryFromPath(logPath);
+    const std::wstring pattern = GetPathWithoutExtension(logPath) + L".*.log";
+
+    std::vector<RotatedLogFile> copies;
+    {
+        WIN32_FIND_DATAW found;
+        UniqueFindHandle search;
+        if (FindFirstFileAPIWrapper(search.put(), &found, /*notFoundIsSuccess=*/true,
+                                    /*logErrors=*/false, pattern) != ERROR_SUCCESS ||
+            !search) {
+            return;
+        }
+        do {
+            const std::wstring name = found.cFileName;
+            if (name == L"." || name == L".." ||
+                (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+                continue;
+            }
+            // Without a folder in the log path the search ran in the current directory, and
+            // so does the deletion.
+            copies.push_back(
+                {directory.empty() ? name : directory + L"\\" + name, found.ftLastWriteTime});
+        } while (::FindNextFileW(search.get(), &found));
+    }
+
+    if (copies.size() <= kCopiesBeforePruning) {
+        return;
+    }
+    std::sort(copies.begin(), copies.end(), [](const RotatedLogFile& a, const RotatedLogFile& b) {
+        return ::CompareFileTime(&a.LastWriteTime, &b.LastWriteTime) > 0;
+    });
+    for (size_t i = kCopiesKept; i < copies.size(); ++i) {
+        std::wstring path = copies[i].Path;
+        AddLongPathPrefix(&path);
+        // A copy in use or protected stays; the others still go.
+        ::DeleteFileW(path.c_str());
+    }
 }
 
 }  // namespace
@@ -40,7 +83,8 @@ UniqueFileHandle OpenLogFile(const std::wstring& logPath) {
     UniqueFileHandle file;
     DWORD error = TryOpenLogFile(logPath, file.put());
     if (error == ERROR_PATH_NOT_FOUND) {
-        if (CreateDirectoryRecursive(false, false, GetDirectoryFromPath(logPath)) !=
+        if (CreateDirectoryRecursive(/*logErrors=*/false, /*logInfo=*/false,
+                                 GetDirectoryFromPath(logPath)) !=
             ERROR_SUCCESS) {
             return UniqueFileHandle();
         }
@@ -52,7 +96,7 @@ UniqueFileHandle OpenLogFile(const std::wstring& logPath) {
     return file;
 }
 
-std::wstring FormatRotationTimestamp(const SYSTEMTIME& localTime) {
+std::wstring details::FormatRotationTimestamp(const SYSTEMTIME& localTime) {
     return (boost::wformat(L"%04d-%02d-%02d %02d-%02d-%02d-%03d") % localTime.wYear %
             localTime.wMonth % localTime.wDay % localTime.wHour % localTime.wMinute %
             localTime.wSecond % localTime.wMilliseconds)
@@ -65,7 +109,7 @@ UniqueFileHandle RotateLogFile(UniqueFileHandle logFile, const std::wstring& log
     SYSTEMTIME now{};
     rotationClock.load()(&now);
     std::wstring from = logPath;
-    std::wstring to = GetPathWithoutExtension(logPath) + L"." + FormatRotationTimestamp(now) +
+    std::wstring to = GetPathWithoutExtension(logPath) + L"." + details::FormatRotationTimestamp(now) +
                       L"." + GetExtensionFromPath(logPath);
     // Long-path forms on both sides, as for the open and the deletions: with plain names a
     // long log path could never be renamed, and the log would grow without bound.
@@ -84,43 +128,4 @@ UniqueFileHandle RotateLogFile(UniqueFileHandle logFile, const std::wstring& log
 
 void details::SetRotationClock(RotationClock clock) noexcept {
     rotationClock.store(clock != nullptr ? clock : &::GetLocalTime);
-}
-
-void PruneRotatedLogFiles(const std::wstring& logPath) {
-    const std::wstring directory = GetDirectoryFromPath(logPath);
-    const std::wstring pattern = GetPathWithoutExtension(logPath) + L".*.log";
-
-    std::vector<RotatedLogFile> copies;
-    {
-        WIN32_FIND_DATAW found;
-        UniqueFindHandle search;
-        if (FindFirstFileAPIWrapper(search.put(), &found, true, false, pattern) != ERROR_SUCCESS ||
-            !search) {
-            return;
-        }
-        do {
-            const std::wstring name = found.cFileName;
-            if (name == L"." || name == L".." ||
-                (found.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
-                continue;
-            }
-            // Without a folder in the log path the search ran in the current directory, and
-            // so does the deletion.
-            copies.push_back(
-                {directory.empty() ? name : directory + L"\\" + name, found.ftLastWriteTime});
-        } while (::FindNextFileW(search.get(), &found));
-    }
-
-    if (copies.size() <= copiesBeforePruning) {
-        return;
-    }
-    std::sort(copies.begin(), copies.end(), [](const RotatedLogFile& a, const RotatedLogFile& b) {
-        return ::CompareFileTime(&a.LastWriteTime, &b.LastWriteTime) > 0;
-    });
-    for (size_t i = copiesKept; i < copies.size(); ++i) {
-        std::wstring path = copies[i].Path;
-        AddLongPathPrefix(&path);
-        // A copy in use or protected stays; the others still go.
-        ::DeleteFileW(path.c_str());
-    }
 }

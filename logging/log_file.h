@@ -16,10 +16,11 @@ UniqueFileHandle OpenLogFile(const std::wstring& logPath);
 // handle (invalid when the reopen failed).
 UniqueFileHandle RotateLogFile(UniqueFileHandle logFile, const std::wstring& logPath);
 
+// The rotation's stamp and clock, for tests.
+namespace details {
+
 // The 23-character stamp of a rotated copy, e.g. 2024-03-05 07-08-09-010.
 std::wstring FormatRotationTimestamp(const SYSTEMTIME& localTime);
-
-namespace details {
 
 // The clock that stamps rotated copies, GetLocalTime unless a test put its own in place;
 // null puts GetLocalTime back.
@@ -27,7 +28,3 @@ using RotationClock = void(WINAPI*)(LPSYSTEMTIME);
 void SetRotationClock(RotationClock clock) noexcept;
 
 }  // namespace details
-
-// Deletes all but the three newest copies (by last-write time) of the log once more than four
-// match stem.*.log.
-void PruneRotatedLogFiles(const std::wstring& logPath);

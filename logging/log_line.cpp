@@ -16,7 +16,7 @@ constexpr std::uint64_t kTicksPerSecond = 10'000'000;
 
 }  // namespace
 
-const wchar_t* GetLevelTag(LogLevel level) noexcept {
+const wchar_t* details::GetLevelTag(LogLevel level) noexcept {
     switch (level) {
         case LogLevel::Debug:
             return L"DEBUG,";
@@ -43,7 +43,7 @@ std::wstring FormatLogLine(const LogEntry& entry, std::uint32_t lineFields) {
         line += L',';
     }
     if ((lineFields & LineLevel) != 0) {
-        line += GetLevelTag(entry.Level);
+        line += details::GetLevelTag(entry.Level);
     }
     if ((lineFields & LineUser) != 0) {
         line += entry.UserDomain;
@@ -98,12 +98,12 @@ std::wstring GetTimestampString(FILETIME utcTime) {
     const bool aheadOfUtc = local >= utc;
     const std::uint64_t seconds = (aheadOfUtc ? local - utc : utc - local) / kTicksPerSecond;
 
-    return FormatTimestamp(localCalendar, aheadOfUtc, static_cast<unsigned>(seconds / 3600),
+    return details::FormatTimestamp(localCalendar, aheadOfUtc, static_cast<unsigned>(seconds / 3600),
                            static_cast<unsigned>(seconds % 3600 / 60));
 }
 
-std::wstring FormatTimestamp(const SYSTEMTIME& localTime, bool aheadOfUtc, unsigned offsetHours,
-                             unsigned offsetMinutes) {
+std::wstring details::FormatTimestamp(const SYSTEMTIME& localTime, bool aheadOfUtc,
+                                      unsigned offsetHours, unsigned offsetMinutes) {
     return (boost::wformat(L"%04d-%02d-%02d %02d:%02d:%02d.%03d %s%02d%02d") % localTime.wYear %
             localTime.wMonth % localTime.wDay % localTime.wHour % localTime.wMinute %
             localTime.wSecond % localTime.wMilliseconds % (aheadOfUtc ? L"+" : L"-") % offsetHours %

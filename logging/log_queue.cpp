@@ -31,11 +31,11 @@ private:
 }  // namespace
 
 LogQueue::LogQueue()
-    : LogQueue(UniqueHandle(::CreateMutexW(nullptr, FALSE, nullptr)),
-               UniqueHandle(::CreateEventW(nullptr, FALSE, FALSE, nullptr))) {}
+    : LogQueue(details::QueueHandles{UniqueHandle(::CreateMutexW(nullptr, FALSE, nullptr)),
+                                     UniqueHandle(::CreateEventW(nullptr, FALSE, FALSE, nullptr))}) {}
 
-LogQueue::LogQueue(UniqueHandle mutex, UniqueHandle itemAvailable) noexcept
-    : Mutex(std::move(mutex)), ItemAvailable(std::move(itemAvailable)) {}
+LogQueue::LogQueue(details::QueueHandles handles) noexcept
+    : Mutex(std::move(handles.mutex)), ItemAvailable(std::move(handles.itemAvailable)) {}
 
 LogQueue::~LogQueue() {
     // Only queues of tests are ever destroyed (the Logger's lives on), and nothing pushes or
@@ -96,7 +96,7 @@ std::unique_ptr<LogEntry> LogQueue::Pop(DWORD& error) {
         }
         if (Head == nullptr) {
             // A signal left over from a push whose entry an earlier Pop already took.
-            error = ERROR_INVALID_ADDRESS;
+            error = kStaleWakeUp;
             return nullptr;
         }
         node = Head;

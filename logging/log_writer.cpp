@@ -16,7 +16,7 @@
 
 namespace {
 
-std::atomic<ReportEventFunction> reportEvent{&::ReportEventW};
+std::atomic<details::ReportEventFunction> reportEvent{&::ReportEventW};
 
 // Settings of one entry, read under LoggerLock when the entry is handled.
 struct WriteSettings {
@@ -70,9 +70,11 @@ void WriteToLogFile(const std::wstring& line, const std::wstring& logFilePath,
     }
     DWORD written = 0;
     if (size.QuadPart == 0) {
-        static constexpr unsigned char byteOrderMark[] = {0xFF, 0xFE};
-        ::WriteFile(file.get(), byteOrderMark, sizeof byteOrderMark, &written, nullptr);
+        static constexpr unsigned char kByteOrderMark[] = {0xFF, 0xFE};
+        ::WriteFile(file.get(), kByteOrderMark, sizeof kByteOrderMark, &written, nullptr);
     }
+    // Redundant on the append-only handle, whose writes land at the end by themselves, but
+    // kept: a handle that cannot even be positioned gives up its line before it is written.
     if (!::SetFilePointerEx(file.get(), LARGE_INTEGER{}, nullptr, FILE_END)) {
         return;
     }
@@ -84,10 +86,10 @@ void WriteToLogFile(const std::wstring& line, const std::wstring& logFilePath,
 void ReportToEventLog(const LogEntry& entry, HANDLE eventSource) {
     WORD type = 0;
     DWORD id = 0;
-    if (!GetEventTypeAndId(entry.Level, type, id)) {
+    if (!details::GetEventTypeAndId(entry.Level, type, id)) {
         return;
     }
-    const std::wstring text = EscapeEventLogText(entry.Message);
+    const std::wstring text = details::EscapeEventLogText(entry.Message);
     LPCWSTR strings[] = {text.c_str()};
     reportEvent.load()(eventSource, type, 0, id, entry.Sid, 1, 0, strings, nullptr);
 }
@@ -120,7 +122,7 @@ void WriteEntry(const LogEntry& entry, const WriteSettings& settings) {
 
 }  // namespace
 
-bool GetEventTypeAndId(LogLevel level, WORD& type, DWORD& id) noexcept {
+bool details::GetEventTypeAndId(LogLevel level, WORD& type, DWORD& id) noexcept {
     switch (level) {
         case LogLevel::Info:
             type = EVENTLOG_INFORMATION_TYPE;
@@ -141,13 +143,13 @@ bool GetEventTypeAndId(LogLevel level, WORD& type, DWORD& id) noexcept {
     }
 }
 
-std::wstring EscapeEventLogText(std::wstring text) {
+std::wstring details::EscapeEventLogText(std::wstring text) {
     // The event viewer would expand %1 with the insertion string itself.
     boost::algorithm::replace_all(text, L"%1", L"%_1");
     return text;
 }
 
-void SetReportEventFunction(ReportEventFunction function) noexcept {
+void details::SetReportEventFunction(ReportEventFunction function) noexcept {
     reportEvent.store(function != nullptr ? function : &::ReportEventW);
 }
 
@@ -156,7 +158,7 @@ void Logger::LoggerThreadLoop() {
         DWORD error = ERROR_FUNCTION_FAILED;
         std::unique_ptr<LogEntry> entry = Queue.Pop(error);
         if (!entry) {
-            if (error == ERROR_INVALID_ADDRESS) {
+            if (error == LogQueue::kStaleWakeUp) {
                 continue;  // woken by a signal whose entry was already taken
             }
             return;  // the stop request, or a queue that cannot be waited on

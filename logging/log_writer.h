@@ -11,13 +11,19 @@
 // L"StartLoggerThreadProc: arg0==NULL".
 unsigned __stdcall StartLoggerThreadProc(void* arg);
 
+// The event step's pieces and its system call, for tests and the benchmark.
+namespace details {
+
 // Event-log type and id for a level; false for levels that are never reported (below Info).
 bool GetEventTypeAndId(LogLevel level, WORD& type, DWORD& id) noexcept;
 
 // The insertion string of an event: every "%1" becomes "%_1".
 std::wstring EscapeEventLogText(std::wstring text);
 
-// The event report call, ReportEventW unless a test put its own in place.
+// The event report call, ReportEventW unless a test put its own in place; null puts
+// ReportEventW back.
 using ReportEventFunction = BOOL(WINAPI*)(HANDLE, WORD, WORD, DWORD, PSID, WORD, DWORD,
                                           LPCWSTR*, LPVOID);
 void SetReportEventFunction(ReportEventFunction function) noexcept;
+
+}  // namespace details

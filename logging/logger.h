@@ -18,6 +18,8 @@ struct Logger {
     std::uint32_t DefaultOutputs = OutputFile | OutputEventLog;
     std::wstring LogFilePath;
     std::uint32_t MaxLogFileSize = 0xA00000;
+    // Set by StartLogger once a writer exists and never cleared, not even by StopLogger, so
+    // entries submitted after a stop wait in the queue for the next start.
     bool Running = false;
     LogQueue Queue;  // the only field not guarded by LoggerLock
 

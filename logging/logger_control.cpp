@@ -14,18 +14,18 @@
 namespace {
 
 // How long StopLogger lets the writer finish what is queued before it goes on without it.
-constexpr DWORD writerStopWaitMs = 15000;
+constexpr DWORD kWriterStopWaitMs = 15000;
 
 std::atomic<details::RegisterEventSourceFunction> registerEventSource{&::RegisterEventSourceW};
 
 }  // namespace
 
-std::wstring DeriveLogFilePath(const std::wstring& modulePath) {
+std::wstring details::DeriveLogFilePath(const std::wstring& modulePath) {
     // The executable's own extension stays: tool.exe logs to tool.exe.log.
     return modulePath.empty() ? std::wstring(L"Emergency.log") : modulePath + L".log";
 }
 
-std::wstring DeriveEventSourceName(const std::wstring& modulePath) {
+std::wstring details::DeriveEventSourceName(const std::wstring& modulePath) {
     return modulePath.empty() ? std::wstring(L"DefaultEventSource")
                               : GetFileNameFromPath(GetPathWithoutExtension(modulePath));
 }
@@ -34,7 +34,7 @@ void EnsureLogFilePath() {
     CriticalSectionGuard lock(LoggerLock());
     Logger& logger = TheLogger();
     if (logger.LogFilePath.empty()) {
-        logger.LogFilePath = DeriveLogFilePath(GetModuleFilePath());
+        logger.LogFilePath = details::DeriveLogFilePath(GetModuleFilePath());
     }
 }
 
@@ -46,7 +46,7 @@ DWORD StartLogger() {
     }
     EnsureLogFilePath();
     logger.EventSource.reset(
-        registerEventSource.load()(nullptr, DeriveEventSourceName(GetModuleFilePath()).c_str()));
+        registerEventSource.load()(nullptr, details::DeriveEventSourceName(GetModuleFilePath()).c_str()));
 
     // The new thread waits for LoggerLock before it handles its first entry, so it never
     // sees the Logger half started.
@@ -78,7 +78,7 @@ void StopLogger() {
     }
     // Without LoggerLock: the writer needs it for every entry ahead of the stop request.
     if (writer != nullptr) {
-        ::WaitForSingleObject(writer, writerStopWaitMs);
+        ::WaitForSingleObject(writer, kWriterStopWaitMs);
     }
     CriticalSectionGuard lock(LoggerLock());
     Logger& logger = TheLogger();

@@ -5,6 +5,19 @@
 
 #include "winutil/windows_api.h"
 
+// Sets LogFilePath from the executable's path unless it is set already.
+void EnsureLogFilePath();
+
+// Registers the event source and starts the writer thread; 0 also when already running.
+DWORD StartLogger();
+
+// Queues the stop request behind every earlier entry, waits at most 15000 ms for the writer
+// and releases the thread handle and the event source.
+void StopLogger();
+
+// The derivations and the system call of a start, for tests.
+namespace details {
+
 // The log file for an executable path: the path plus ".log", or "Emergency.log" without one.
 std::wstring DeriveLogFilePath(const std::wstring& modulePath);
 
@@ -12,21 +25,9 @@ std::wstring DeriveLogFilePath(const std::wstring& modulePath);
 // "DefaultEventSource" without a path.
 std::wstring DeriveEventSourceName(const std::wstring& modulePath);
 
-// Sets LogFilePath from the executable's path unless it is set already.
-void EnsureLogFilePath();
-
-// Registers the event source and starts the writer thread; 0 also when already running.
-DWORD StartLogger();
-
-namespace details {
-
 // The event-source registration, RegisterEventSourceW unless a test put its own in place;
 // null puts RegisterEventSourceW back.
 using RegisterEventSourceFunction = HANDLE(WINAPI*)(LPCWSTR, LPCWSTR);
 void SetRegisterEventSourceFunction(RegisterEventSourceFunction function) noexcept;
 
 }  // namespace details
-
-// Queues the stop request behind every earlier entry, waits at most 15000 ms for the writer
-// and releases the thread handle and the event source.
-void StopLogger();

@@ -8,6 +8,7 @@
 #include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/trim.hpp>
 
+#include "winutil/grow_buffer.h"
 #include "winutil/unique_handle.h"
 
 namespace {
@@ -18,7 +19,7 @@ struct AdsiErrorName {
 };
 
 // Searched in this order; the end row has code 0. 0x80005011 to 0x80005013 have no name.
-constexpr std::array<AdsiErrorName, 19> adsiErrorNames{{
+constexpr std::array<AdsiErrorName, 19> kAdsiErrorNames{{
     {0x80005000, L"E_ADS_BAD_PATHNAME"},
     {0x80005001, L"E_ADS_INVALID_DOMAIN_OBJECT"},
     {0x80005002, L"E_ADS_INVALID_USER_OBJECT"},
@@ -40,9 +41,9 @@ constexpr std::array<AdsiErrorName, 19> adsiErrorNames{{
     {0, nullptr},
 }};
 
-constexpr DWORD adsiMask = 0x80005000;
-constexpr DWORD pdhWarningMask = 0x80000700;
-constexpr DWORD pdhErrorMask = 0xC0000B00;
+constexpr DWORD kAdsiMask = 0x80005000;
+constexpr DWORD kPdhWarningMask = 0x80000700;
+constexpr DWORD kPdhErrorMask = 0xC0000B00;
 
 constexpr bool HasAllBits(DWORD code, DWORD mask) noexcept {
     return (code & mask) == mask;
@@ -50,37 +51,27 @@ constexpr bool HasAllBits(DWORD code, DWORD mask) noexcept {
 
 // The full path of a file in System32, or empty when the folder cannot be had.
 std::wstring System32Path(const wchar_t* name) {
-    std::wstring folder(MAX_PATH, L'\0');
-    for (;;) {
-        // Returns the length without the terminator when the folder fits, otherwise the size
-        // it needs with the terminator.
-        const UINT length = ::GetSystemDirectoryW(folder.data(), static_cast<UINT>(folder.size()));
-        if (length == 0) {
-            return {};
-        }
-        if (length < folder.size()) {
-            folder.resize(length);
-            return folder + L"\\" + name;
-        }
-        folder.assign(length, L'\0');
-    }
+    const std::wstring folder = ReadGrowingBuffer([](wchar_t* buffer, DWORD capacity) {
+        return ::GetSystemDirectoryW(buffer, capacity);
+    });
+    return folder.empty() ? folder : folder + L"\\" + name;
 }
 
 // The message-table library of a source, loaded as data only and from System32 only, so a
 // planted copy beside the exe, in the current folder or on PATH is never mapped. The name is
 // made a full path in System32 first: Wine maps a data file found beside the exe or in the
 // current folder despite LOAD_LIBRARY_SEARCH_SYSTEM32.
-UniqueModule LoadMessageTable(MessageSource source) {
+UniqueModule LoadMessageTable(details::MessageSource source) {
     const wchar_t* name = nullptr;
     switch (source) {
-        case MessageSource::NetworkManagement:
+        case details::MessageSource::NetworkManagement:
             name = L"netmsg.dll";
             break;
-        case MessageSource::PerformanceData:
+        case details::MessageSource::PerformanceData:
             name = L"pdh.dll";
             break;
-        case MessageSource::AdsiNames:
-        case MessageSource::System:
+        case details::MessageSource::AdsiNames:
+        case details::MessageSource::System:
             return UniqueModule();
     }
     const std::wstring path = System32Path(name);
@@ -93,21 +84,21 @@ UniqueModule LoadMessageTable(MessageSource source) {
 
 }  // namespace
 
-MessageSource ChooseMessageSource(DWORD code) noexcept {
-    if (HasAllBits(code, adsiMask)) {
-        return MessageSource::AdsiNames;
+details::MessageSource details::ChooseMessageSource(DWORD code) noexcept {
+    if (HasAllBits(code, kAdsiMask)) {
+        return details::MessageSource::AdsiNames;
     }
     if (code >= 2100 && code <= 2999) {
-        return MessageSource::NetworkManagement;
+        return details::MessageSource::NetworkManagement;
     }
-    if (HasAllBits(code, pdhWarningMask) || HasAllBits(code, pdhErrorMask)) {
-        return MessageSource::PerformanceData;
+    if (HasAllBits(code, kPdhWarningMask) || HasAllBits(code, kPdhErrorMask)) {
+        return details::MessageSource::PerformanceData;
     }
-    return MessageSource::System;
+    return details::MessageSource::System;
 }
 
 std::wstring GetAdsiErrorName(DWORD code) {
-    for (const AdsiErrorName& row : adsiErrorNames) {
+    for (const AdsiErrorName& row : kAdsiErrorNames) {
         if (row.code == 0) {
             break;
         }
@@ -123,8 +114,8 @@ std::wstring GetErrorMessage(DWORD code) {
         code = ::GetLastError();
     }
 
-    const MessageSource source = ChooseMessageSource(code);
-    if (source == MessageSource::AdsiNames) {
+    const details::MessageSource source = details::ChooseMessageSource(code);
+    if (source == details::MessageSource::AdsiNames) {
         return GetAdsiErrorName(code);
     }
 

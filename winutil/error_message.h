@@ -6,6 +6,19 @@
 
 #include "winutil/windows_api.h"
 
+// The text for a code, or empty when no table knows it. 0 stands for the calling thread's
+// last error, read at once. Trailing line feeds are removed; a carriage return stays.
+std::wstring GetErrorMessage(DWORD code);
+
+// The symbolic name of a directory-service (ADSI) error HRESULT, or empty.
+std::wstring GetAdsiErrorName(DWORD code);
+
+// The Win32 code for a C runtime errno value; 1 (ERROR_INVALID_FUNCTION) for unknown values.
+DWORD ErrnoToWin32Error(int value) noexcept;
+
+// The choice of a message table, for tests.
+namespace details {
+
 // Where the text for a code comes from.
 enum class MessageSource {
     AdsiNames,          // the fixed table of directory-service error names, nothing else
@@ -17,12 +30,4 @@ enum class MessageSource {
 // The source for a code (already resolved: 0 is not special here).
 MessageSource ChooseMessageSource(DWORD code) noexcept;
 
-// The text for a code, or empty when no table knows it. 0 stands for the calling thread's
-// last error, read at once. Trailing line feeds are removed; a carriage return stays.
-std::wstring GetErrorMessage(DWORD code);
-
-// The symbolic name of a directory-service (ADSI) error HRESULT, or empty.
-std::wstring GetAdsiErrorName(DWORD code);
-
-// The Win32 code for a C runtime errno value; 1 (ERROR_INVALID_FUNCTION) for unknown values.
-DWORD ErrnoToWin32Error(int value) noexcept;
+}  // namespace details

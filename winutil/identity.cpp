@@ -5,6 +5,7 @@
 #define SECURITY_WIN32
 #include <secext.h>
 
+#include "winutil/grow_buffer.h"
 #include "winutil/unique_handle.h"
 
 std::wstring GetModuleFilePath() {
@@ -12,23 +13,11 @@ std::wstring GetModuleFilePath() {
 }
 
 std::wstring GetModulePath(HMODULE module) {
-    // GetModuleFileNameW cuts the path to fit and returns the buffer's full size when it did,
-    // so grow until the path and its terminator fit: a cut path would name a wrong log file.
-    std::vector<wchar_t> buffer(MAX_PATH, L'\0');
-    for (;;) {
-        const DWORD length =
-            ::GetModuleFileNameW(module, buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0) {
-            return {};
-        }
-        if (length < buffer.size()) {
-            return std::wstring(buffer.data(), length);
-        }
-        if (buffer.size() >= 0x10000) {  // far beyond the longest path the system allows
-            return {};
-        }
-        buffer.assign(buffer.size() * 2, L'\0');
-    }
+    // GetModuleFileNameW cuts the path to fit and then returns the buffer's full size; a cut
+    // path would name a wrong log file.
+    return ReadGrowingBuffer([module](wchar_t* buffer, DWORD capacity) {
+        return ::GetModuleFileNameW(module, buffer, capacity);
+    });
 }
 
 DWORD GetCurrentUserName(std::wstring& name) {

@@ -53,12 +53,12 @@ DWORD WideToMultiByte(std::wstring_view text, UINT codePage, bool strict, std::s
 
 std::wstring Utf8ToWide(std::string_view bytes) {
     std::wstring text;
-    MultiByteToWide(bytes, CP_UTF8, false, text);
+    MultiByteToWide(bytes, CP_UTF8, /*strict=*/false, text);
     return text;
 }
 
 std::string WideToUtf8(std::wstring_view text) {
     std::string bytes;
-    WideToMultiByte(text, CP_UTF8, false, bytes);
+    WideToMultiByte(text, CP_UTF8, /*strict=*/false, bytes);
     return bytes;
 }

@@ -13,13 +13,13 @@
 
 namespace {
 
-constexpr ULONGLONG hour = 36'000'000'000ULL;
+constexpr ULONGLONG kHour = 36'000'000'000ULL;
 
 FILETIME HoursAgo(int hours) {
     FILETIME now;
     ::GetSystemTimeAsFileTime(&now);
     ULARGE_INTEGER value{{now.dwLowDateTime, now.dwHighDateTime}};
-    value.QuadPart -= hours * hour;
+    value.QuadPart -= hours * kHour;
     return {value.LowPart, value.HighPart};
 }
 
@@ -125,9 +125,9 @@ TEST(FormatRotationTimestamp, PadsEveryFieldWithHyphensBetweenTimeFields) {
     time.wSecond = 9;
     time.wMilliseconds = 10;
     time.wDayOfWeek = 2;
-    EXPECT_EQ(FormatRotationTimestamp(time), L"2024-03-05 07-08-09-010");
+    EXPECT_EQ(details::FormatRotationTimestamp(time), L"2024-03-05 07-08-09-010");
     time = {9999, 12, 6, 31, 23, 59, 59, 999};
-    EXPECT_EQ(FormatRotationTimestamp(time), L"9999-12-31 23-59-59-999");
+    EXPECT_EQ(details::FormatRotationTimestamp(time), L"9999-12-31 23-59-59-999");
 }
 
 // Rotates a full log in `dir` and checks that the copy carries the local time of the rotation
@@ -151,8 +151,8 @@ void CheckRotationUnderTheLocalTime(const TempDir& dir) {
     const std::wstring& name = copies[0];
     ASSERT_EQ(name.size(), std::wstring(L"tool.exe.").size() + 23 + 4);
     const std::wstring stamp = name.substr(9, 23);
-    EXPECT_GE(stamp, FormatRotationTimestamp(before));
-    EXPECT_LE(stamp, FormatRotationTimestamp(after));
+    EXPECT_GE(stamp, details::FormatRotationTimestamp(before));
+    EXPECT_LE(stamp, details::FormatRotationTimestamp(after));
     EXPECT_EQ(ReadFileBytes(dir / name), "full");
 
     // The handle given in was closed: nothing holds the copy any more.

@@ -182,7 +182,7 @@ TEST(LevelTag, EveryLevelHasItsSixCharacterTag) {
         {std::numeric_limits<std::int32_t>::min(), L"UNKNW,"},
     };
     for (const auto& c : cases) {
-        EXPECT_STREQ(GetLevelTag(static_cast<LogLevel>(c.level)), c.tag) << c.level;
+        EXPECT_STREQ(details::GetLevelTag(static_cast<LogLevel>(c.level)), c.tag) << c.level;
     }
 }
 
@@ -204,7 +204,7 @@ TEST(Timestamp, FormatsCalendarFieldsAndOffset) {
         {{2024, 6, 0, 30, 12, 0, 0, 100}, true, 14, 0, L"2024-06-30 12:00:00.100 +1400"},
     };
     for (const auto& c : cases) {
-        const std::wstring text = FormatTimestamp(c.local, c.ahead, c.hours, c.minutes);
+        const std::wstring text = details::FormatTimestamp(c.local, c.ahead, c.hours, c.minutes);
         EXPECT_EQ(text, c.expected);
         EXPECT_EQ(text.size(), 29u) << text;
     }

@@ -242,7 +242,7 @@ TEST(LogMessage, ConcurrentSubmittersLoseNothingAndKeepEachThreadsOrder) {
                     } else {
                         seen.PerThread[thread].push_back(index);
                     }
-                } else if (error != ERROR_INVALID_ADDRESS) {
+                } else if (error != LogQueue::kStaleWakeUp) {
                     seen.Error = error;
                     return seen;
                 }

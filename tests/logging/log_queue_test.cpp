@@ -43,7 +43,7 @@ struct OpenQueue {
     OpenQueue()
         : Mutex(::CreateMutexW(nullptr, FALSE, nullptr)),
           Event(::CreateEventW(nullptr, FALSE, FALSE, nullptr)),
-          Queue(UniqueHandle(Mutex), UniqueHandle(Event)) {}
+          Queue(details::QueueHandles{UniqueHandle(Mutex), UniqueHandle(Event)}) {}
 
     // Takes the signal if there is one: the event resets itself when a wait passes.
     bool EventSignalled() const { return ::WaitForSingleObject(Event, 0) == WAIT_OBJECT_0; }
@@ -105,7 +105,8 @@ TEST(LogQueue, AStaleSignalGivesNullWith487AndLeavesTheQueueUsable) {
 
     DWORD error = 0xDEADBEEF;
     EXPECT_EQ(open.Queue.Pop(error), nullptr);
-    EXPECT_EQ(error, static_cast<DWORD>(ERROR_INVALID_ADDRESS));
+    EXPECT_EQ(error, LogQueue::kStaleWakeUp);
+    EXPECT_EQ(LogQueue::kStaleWakeUp, 487u);
 
     open.Queue.Push(MakeEntry(L"after"));
     open.Queue.Push(MakeEntry(L"later"));
@@ -119,7 +120,7 @@ TEST(LogQueue, AStaleSignalGivesNullWith487AndLeavesTheQueueUsable) {
 
 TEST(LogQueue, WithoutItsMutexPushDropsAndPopFails) {
     const HANDLE event = ::CreateEventW(nullptr, FALSE, FALSE, nullptr);
-    LogQueue queue{UniqueHandle(), UniqueHandle(event)};
+    LogQueue queue(details::QueueHandles{UniqueHandle(), UniqueHandle(event)});
     queue.Push(MakeEntry(L"dropped"));
     queue.Push(nullptr);
     // A dropped entry wakes nobody: a Push that linked its node regardless would signal.
@@ -132,7 +133,7 @@ TEST(LogQueue, WithoutItsMutexPushDropsAndPopFails) {
 }
 
 TEST(LogQueue, WithoutItsEventPopGivesWhatIsQueuedThenFails) {
-    LogQueue queue(UniqueHandle(::CreateMutexW(nullptr, FALSE, nullptr)), UniqueHandle());
+    LogQueue queue(details::QueueHandles{UniqueHandle(::CreateMutexW(nullptr, FALSE, nullptr)), UniqueHandle()});
     queue.Push(MakeEntry(L"queued"));
 
     DWORD error = 0xDEADBEEF;

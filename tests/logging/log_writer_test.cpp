@@ -56,9 +56,9 @@ class RecordedEvents {
     RecordedEvents() {
         std::lock_guard lock(reportedMutex);
         reported.clear();
-        SetReportEventFunction(&RecordEvent);
+        details::SetReportEventFunction(&RecordEvent);
     }
-    ~RecordedEvents() { SetReportEventFunction(nullptr); }
+    ~RecordedEvents() { details::SetReportEventFunction(nullptr); }
     std::vector<ReportedEvent> Take() {
         std::lock_guard lock(reportedMutex);
         return std::exchange(reported, {});
@@ -107,7 +107,7 @@ TEST(EventTypeAndId, FollowTheLevel) {
     for (const Case& c : cases) {
         WORD type = 0;
         DWORD id = 0;
-        EXPECT_EQ(GetEventTypeAndId(static_cast<LogLevel>(c.level), type, id), c.reported)
+        EXPECT_EQ(details::GetEventTypeAndId(static_cast<LogLevel>(c.level), type, id), c.reported)
             << c.level;
         if (c.reported) {
             EXPECT_EQ(type, c.type) << c.level;
@@ -117,9 +117,9 @@ TEST(EventTypeAndId, FollowTheLevel) {
 }
 
 TEST(EscapeEventLogText, TurnsEveryFirstInsertIntoAPlainText) {
-    EXPECT_EQ(EscapeEventLogText(L"a %1 b %12 c %%1 %2"), L"a %_1 b %_12 c %%_1 %2");
-    EXPECT_EQ(EscapeEventLogText(L"%1%1"), L"%_1%_1");
-    EXPECT_EQ(EscapeEventLogText(L"no inserts"), L"no inserts");
+    EXPECT_EQ(details::EscapeEventLogText(L"a %1 b %12 c %%1 %2"), L"a %_1 b %_12 c %%_1 %2");
+    EXPECT_EQ(details::EscapeEventLogText(L"%1%1"), L"%_1%_1");
+    EXPECT_EQ(details::EscapeEventLogText(L"no inserts"), L"no inserts");
 }
 
 TEST(Writer, ReportsFromInfoUpWithTypeIdSidAndTheEscapedText) {
@@ -305,8 +305,8 @@ TEST(Writer, AStaleWakeUpIsPoppedPastAndTheNextEntryTaken) {
                  .LineFields = 0,
                  .DefaultOutputs = OutputFile,
                  .LogFilePath = logPath,
-                 .Queue = LogQueue(UniqueHandle(::CreateMutexW(nullptr, FALSE, nullptr)),
-                                   UniqueHandle(event))};
+                 .Queue = LogQueue(details::QueueHandles{
+                     UniqueHandle(::CreateMutexW(nullptr, FALSE, nullptr)), UniqueHandle(event)})};
     Gate ended;
     TestThreads writer;
     writer.Start([&local, &ended] {

@@ -49,8 +49,8 @@ TEST(DeriveNames, FromTheExecutablePath) {
         {L"", L"Emergency.log", L"DefaultEventSource"},
     };
     for (const Case& c : cases) {
-        EXPECT_EQ(DeriveLogFilePath(c.module), c.logFile);
-        EXPECT_EQ(DeriveEventSourceName(c.module), c.source);
+        EXPECT_EQ(details::DeriveLogFilePath(c.module), c.logFile);
+        EXPECT_EQ(details::DeriveEventSourceName(c.module), c.source);
     }
 }
 
@@ -205,10 +205,10 @@ BOOL WINAPI OneSecondReport(HANDLE, WORD, WORD, DWORD, PSID, WORD, DWORD, LPCWST
 
 class ReportFunctionInPlace {
   public:
-    explicit ReportFunctionInPlace(ReportEventFunction function) {
-        SetReportEventFunction(function);
+    explicit ReportFunctionInPlace(details::ReportEventFunction function) {
+        details::SetReportEventFunction(function);
     }
-    ~ReportFunctionInPlace() { SetReportEventFunction(nullptr); }
+    ~ReportFunctionInPlace() { details::SetReportEventFunction(nullptr); }
     ReportFunctionInPlace(const ReportFunctionInPlace&) = delete;
     ReportFunctionInPlace& operator=(const ReportFunctionInPlace&) = delete;
 };

@@ -98,11 +98,11 @@ TEST(Fault, UnusableLogPathsFailCleanly) {
     // A missing drive: the open finds no path, and the folder chain stops at the drive.
     const std::wstring folder = MissingDrive() + L"\\logs";
     HANDLE file = INVALID_HANDLE_VALUE;
-    EXPECT_EQ(CreateFileAPIWrapper(&file, GENERIC_WRITE, 7, nullptr, OPEN_ALWAYS, 0, nullptr, false,
-                                   false, false, nullptr, folder + L"\\tool.exe.log"),
+    EXPECT_EQ(CreateFileAPIWrapper(&file, GENERIC_WRITE, 7, nullptr, OPEN_ALWAYS, 0, nullptr, /*notFoundIsSuccess=*/false,
+                                   /*logErrors=*/false, /*logNotFound=*/false, /*created=*/nullptr, folder + L"\\tool.exe.log"),
               static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
     EXPECT_EQ(file, INVALID_HANDLE_VALUE);
-    EXPECT_EQ(CreateDirectoryRecursive(false, false, folder),
+    EXPECT_EQ(CreateDirectoryRecursive(/*logErrors=*/false, /*logInfo=*/false, folder),
               static_cast<DWORD>(ERROR_INVALID_PARAMETER));
     EXPECT_EQ(ReadFileBytes(dir / L"blocker"), "x");
 }
@@ -146,7 +146,7 @@ TEST(Fault, ALogPathNestedThousandsOfFoldersDeepFailsWithoutCrashingTheWriter) {
     // every one of them before the missing drive ends it, with nothing created.
     const std::wstring folder = NestedPath(MissingDrive(), L"a", 32000);
     EXPECT_FALSE(OpenLogFile(folder + L"\\tool.exe.log"));
-    EXPECT_EQ(CreateDirectoryRecursive(false, false, folder),
+    EXPECT_EQ(CreateDirectoryRecursive(/*logErrors=*/false, /*logInfo=*/false, folder),
               static_cast<DWORD>(ERROR_INVALID_PARAMETER));
 }
 

@@ -134,10 +134,10 @@ size_t RotatedCopyCount(const TempDir& dir) {
 
 TEST(Load, RotationUnderLoadKeepsWholeLinesInOrderAndFewCopies) {
     constexpr int perThread = 600;
-    constexpr std::uint32_t maxSize = 4096;
+    constexpr std::uint32_t kMaxSize = 4096;
     const std::wstring padding = L"rotating";
     StartedLogger logger;
-    LoggerSettings settings(kAllFields, maxSize);
+    LoggerSettings settings(kAllFields, kMaxSize);
 
     // Between two entries (while no rotation is half done) there are never more than four
     // copies; LoggerLock, which the writer holds for a whole entry, gives that moment.
@@ -177,8 +177,8 @@ TEST(Load, RotationUnderLoadKeepsWholeLinesInOrderAndFewCopies) {
     // and at most one line more.
     for (size_t i = 0; i + 1 < files.size(); ++i) {
         const size_t size = ReadFileBytes(logger.dir() / files[i]).size();
-        EXPECT_GT(size, maxSize) << testing::PrintToString(files[i]);
-        EXPECT_LE(size, maxSize + longestLine) << testing::PrintToString(files[i]);
+        EXPECT_GT(size, kMaxSize) << testing::PrintToString(files[i]);
+        EXPECT_LE(size, kMaxSize + longestLine) << testing::PrintToString(files[i]);
     }
     // Earlier lines may have gone with pruned copies, but the very last one written, some
     // thread's final entry, ends the log itself.

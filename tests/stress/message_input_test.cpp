@@ -74,7 +74,7 @@ BOOL WINAPI RecordEventText(HANDLE, WORD, WORD, DWORD, PSID, WORD count, DWORD, 
 TEST(MessageInput, ReachesFileAndEventLogUnexpanded) {
     const std::vector<MessageCase> cases = MessageCases();
     eventTexts.clear();
-    SetReportEventFunction(&RecordEventText);
+    details::SetReportEventFunction(&RecordEventText);
     {
         StartedLogger logger(OutputFile | OutputEventLog);
         LoggerSettings settings(0xFFFFFFFF, 0xA00000);
@@ -93,7 +93,7 @@ TEST(MessageInput, ReachesFileAndEventLogUnexpanded) {
                 << testing::PrintToString(parsed->message.substr(0, 200));
         }
     }
-    SetReportEventFunction(nullptr);
+    details::SetReportEventFunction(nullptr);
     ASSERT_EQ(eventTexts.size(), cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
         EXPECT_TRUE(eventTexts[i] == cases[i].inEvent)

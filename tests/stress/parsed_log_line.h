@@ -17,15 +17,15 @@ struct ParsedLogLine {
 
 // The time text: local time, milliseconds and UTC offset, as 2024-03-05 14:07:09.042 +0100.
 inline bool IsTimeText(const std::wstring& text) {
-    static constexpr wchar_t shape[] = L"9999-99-99 99:99:99.999 +9999";
-    if (text.size() != std::size(shape) - 1) {
+    static constexpr wchar_t kShape[] = L"9999-99-99 99:99:99.999 +9999";
+    if (text.size() != std::size(kShape) - 1) {
         return false;
     }
     for (size_t i = 0; i < text.size(); ++i) {
         const wchar_t c = text[i];
-        const bool fits = shape[i] == L'9'   ? c >= L'0' && c <= L'9'
-                          : shape[i] == L'+' ? c == L'+' || c == L'-'
-                                             : c == shape[i];
+        const bool fits = kShape[i] == L'9'   ? c >= L'0' && c <= L'9'
+                          : kShape[i] == L'+' ? c == L'+' || c == L'-'
+                                             : c == kShape[i];
         if (!fits) {
             return false;
         }
@@ -44,7 +44,7 @@ inline bool IsLevelTag(const std::wstring& tag) {
 }
 
 // Time, tag, domain, user, thread id and context each end at a comma; the message, which may
-// hold commas of its own, is the rest. Nothing when the line does not have that shape (the
+// hold commas of its own, is the rest. Nothing when the line does not have that kShape (the
 // context must hold no comma).
 inline std::optional<ParsedLogLine> ParseLogLine(const std::wstring& line) {
     ParsedLogLine parsed;

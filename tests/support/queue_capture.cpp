@@ -12,7 +12,7 @@ std::vector<std::unique_ptr<LogEntry>> DrainQueue(LogQueue& queue) {
         std::unique_ptr<LogEntry> entry = queue.Pop(error);
         if (entry) {
             entries.push_back(std::move(entry));
-        } else if (error == ERROR_INVALID_ADDRESS) {
+        } else if (error == LogQueue::kStaleWakeUp) {
             continue;
         } else if (error == ERROR_SUCCESS) {
             return entries;

@@ -5,18 +5,20 @@
 #include <stdexcept>
 #include <system_error>
 
+#include "winutil/file_system.h"
+#include "winutil/grow_buffer.h"
 #include "winutil/unique_handle.h"
 #include "winutil/windows_api.h"
 
 namespace {
 
 std::wstring TempRoot() {
-    wchar_t buffer[MAX_PATH + 1] = {};
-    const DWORD length = ::GetTempPathW(MAX_PATH + 1, buffer);
-    if (length == 0 || length > MAX_PATH) {
+    std::wstring root = ReadGrowingBuffer([](wchar_t* buffer, DWORD capacity) {
+        return ::GetTempPathW(capacity, buffer);
+    });
+    if (root.empty()) {
         throw std::runtime_error("GetTempPathW failed");
     }
-    std::wstring root(buffer, length);
     while (!root.empty() && root.back() == L'\\') {
         root.pop_back();
     }
@@ -42,7 +44,10 @@ TempDir::TempDir() {
 
 TempDir::~TempDir() {
     std::error_code ignored;
-    std::filesystem::remove_all(std::filesystem::path(L"\\\\?\\" + path_), ignored);
+    // In its long-path form, so that folders nested deeper than the classic limit go too.
+    std::wstring longPath = path_;
+    AddLongPathPrefix(&longPath);
+    std::filesystem::remove_all(std::filesystem::path(longPath), ignored);
 }
 
 bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {

@@ -51,36 +51,36 @@ TEST(GetAdsiErrorName, KnowsTheTableAndNothingElse) {
 
 struct SourceCase {
     DWORD code;
-    MessageSource source;
+    details::MessageSource source;
 };
 
 class ChooseMessageSourceTest : public testing::TestWithParam<SourceCase> {};
 
 TEST_P(ChooseMessageSourceTest, PicksTheTableForTheCode) {
-    EXPECT_EQ(ChooseMessageSource(GetParam().code), GetParam().source)
+    EXPECT_EQ(details::ChooseMessageSource(GetParam().code), GetParam().source)
         << std::hex << GetParam().code;
 }
 
 INSTANTIATE_TEST_SUITE_P(Boundaries, ChooseMessageSourceTest,
-                         testing::Values(SourceCase{2, MessageSource::System},
-                                         SourceCase{2099, MessageSource::System},
-                                         SourceCase{2100, MessageSource::NetworkManagement},
-                                         SourceCase{2500, MessageSource::NetworkManagement},
-                                         SourceCase{2999, MessageSource::NetworkManagement},
-                                         SourceCase{3000, MessageSource::System},
-                                         SourceCase{0x80000700, MessageSource::PerformanceData},
-                                         SourceCase{0xC0000B00, MessageSource::PerformanceData},
-                                         SourceCase{0x800007D0, MessageSource::PerformanceData},
-                                         SourceCase{0xC0000BB8, MessageSource::PerformanceData},
-                                         SourceCase{0x800006FF, MessageSource::System},
-                                         SourceCase{0xC0000A00, MessageSource::System},
+                         testing::Values(SourceCase{2, details::MessageSource::System},
+                                         SourceCase{2099, details::MessageSource::System},
+                                         SourceCase{2100, details::MessageSource::NetworkManagement},
+                                         SourceCase{2500, details::MessageSource::NetworkManagement},
+                                         SourceCase{2999, details::MessageSource::NetworkManagement},
+                                         SourceCase{3000, details::MessageSource::System},
+                                         SourceCase{0x80000700, details::MessageSource::PerformanceData},
+                                         SourceCase{0xC0000B00, details::MessageSource::PerformanceData},
+                                         SourceCase{0x800007D0, details::MessageSource::PerformanceData},
+                                         SourceCase{0xC0000BB8, details::MessageSource::PerformanceData},
+                                         SourceCase{0x800006FF, details::MessageSource::System},
+                                         SourceCase{0xC0000A00, details::MessageSource::System},
                                          // The ADSI bits win over the PDH masks.
-                                         SourceCase{0x80005000, MessageSource::AdsiNames},
-                                         SourceCase{0x80005700, MessageSource::AdsiNames},
-                                         SourceCase{0x8000FFFF, MessageSource::AdsiNames},
-                                         SourceCase{0x80070705, MessageSource::PerformanceData},
-                                         SourceCase{0x80070005, MessageSource::System},
-                                         SourceCase{0x80004005, MessageSource::System}));
+                                         SourceCase{0x80005000, details::MessageSource::AdsiNames},
+                                         SourceCase{0x80005700, details::MessageSource::AdsiNames},
+                                         SourceCase{0x8000FFFF, details::MessageSource::AdsiNames},
+                                         SourceCase{0x80070705, details::MessageSource::PerformanceData},
+                                         SourceCase{0x80070005, details::MessageSource::System},
+                                         SourceCase{0x80004005, details::MessageSource::System}));
 
 TEST(GetErrorMessage, AdsiCodesUseOnlyTheNameTable) {
     EXPECT_EQ(GetErrorMessage(0x80005000), L"E_ADS_BAD_PATHNAME");

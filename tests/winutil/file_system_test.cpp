@@ -68,7 +68,7 @@ TEST_F(FileSystemTest, FindFirstFileFindsAMatchAndHandsOverTheSearch) {
     ASSERT_TRUE(WriteFileBytes(dir / L"one.log", "x"));
     HANDLE raw = nullptr;
     WIN32_FIND_DATAW data;
-    ASSERT_EQ(FindFirstFileAPIWrapper(&raw, &data, false, true, dir / L"*.log"), 0u);
+    ASSERT_EQ(FindFirstFileAPIWrapper(&raw, &data, /*notFoundIsSuccess=*/false, /*logErrors=*/true, dir / L"*.log"), 0u);
     UniqueFindHandle search(raw);
     EXPECT_TRUE(search);
     EXPECT_STREQ(data.cFileName, L"one.log");
@@ -81,29 +81,29 @@ TEST_F(FileSystemTest, FindFirstFileWithoutMatch) {
     WIN32_FIND_DATAW data;
 
     // Counted as success: no entry, and the invalid handle tells "nothing found".
-    EXPECT_EQ(FindFirstFileAPIWrapper(&handle, &data, true, true, pattern), 0u);
+    EXPECT_EQ(FindFirstFileAPIWrapper(&handle, &data, /*notFoundIsSuccess=*/true, /*logErrors=*/true, pattern), 0u);
     EXPECT_EQ(handle, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(log.Take().empty());
 
-    EXPECT_EQ(FindFirstFileAPIWrapper(&handle, &data, false, false, pattern), 2u);
+    EXPECT_EQ(FindFirstFileAPIWrapper(&handle, &data, /*notFoundIsSuccess=*/false, /*logErrors=*/false, pattern), 2u);
     EXPECT_TRUE(log.Take().empty());
 
-    EXPECT_EQ(FindFirstFileAPIWrapper(&handle, &data, false, true, pattern), 2u);
+    EXPECT_EQ(FindFirstFileAPIWrapper(&handle, &data, /*notFoundIsSuccess=*/false, /*logErrors=*/true, pattern), 2u);
     ExpectEntries(log.Take(), {{LogLevel::Error, L"FindFirstFileAPIWrapper",
                                 L"FindFirstFile for path '" + Prefixed(pattern) + L"' returned: " +
                                     GetErrorMessage(2)}});
 
     // A missing folder is "not found" too.
-    EXPECT_EQ(FindFirstFileAPIWrapper(&handle, &data, true, true, dir / L"missing\\*.log"), 0u);
-    EXPECT_EQ(FindFirstFileAPIWrapper(&handle, &data, false, false, dir / L"missing\\*.log"), 3u);
+    EXPECT_EQ(FindFirstFileAPIWrapper(&handle, &data, /*notFoundIsSuccess=*/true, /*logErrors=*/true, dir / L"missing\\*.log"), 0u);
+    EXPECT_EQ(FindFirstFileAPIWrapper(&handle, &data, /*notFoundIsSuccess=*/false, /*logErrors=*/false, dir / L"missing\\*.log"), 3u);
     EXPECT_TRUE(log.Take().empty());
 }
 
 TEST_F(FileSystemTest, FindFirstFileRejectsNullOutPointers) {
     HANDLE handle = nullptr;
     WIN32_FIND_DATAW data;
-    EXPECT_EQ(FindFirstFileAPIWrapper(nullptr, &data, false, true, dir / L"*"), 87u);
-    EXPECT_EQ(FindFirstFileAPIWrapper(&handle, nullptr, false, true, dir / L"*"), 87u);
+    EXPECT_EQ(FindFirstFileAPIWrapper(nullptr, &data, /*notFoundIsSuccess=*/false, /*logErrors=*/true, dir / L"*"), 87u);
+    EXPECT_EQ(FindFirstFileAPIWrapper(&handle, nullptr, /*notFoundIsSuccess=*/false, /*logErrors=*/true, dir / L"*"), 87u);
     EXPECT_EQ(handle, nullptr);
     EXPECT_TRUE(log.Take().empty());
 }
@@ -129,7 +129,7 @@ TEST_F(FileSystemTest, CreateFileTellsWhetherItMadeTheFile) {
         HANDLE raw = INVALID_HANDLE_VALUE;
         bool created = !c.created;
         ASSERT_EQ(CreateFileAPIWrapper(&raw, GENERIC_WRITE, 0, nullptr, c.disposition, 0, nullptr,
-                                       false, true, true, &created, path),
+                                       /*notFoundIsSuccess=*/false, /*logErrors=*/true, /*logNotFound=*/true, &created, path),
                   0u)
             << c.disposition;
         UniqueFileHandle file(raw);
@@ -154,28 +154,28 @@ TEST_F(FileSystemTest, CreateFileNotFound) {
         bool created = true;
 
         EXPECT_EQ(CreateFileAPIWrapper(&handle, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr,
-                                       true, true, false, &created, c.path),
+                                       /*notFoundIsSuccess=*/true, /*logErrors=*/true, /*logNotFound=*/false, &created, c.path),
                   0u);
         EXPECT_EQ(handle, INVALID_HANDLE_VALUE);
         EXPECT_FALSE(created);
         EXPECT_TRUE(log.Take().empty());
 
         EXPECT_EQ(CreateFileAPIWrapper(&handle, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr,
-                                       true, true, true, nullptr, c.path),
+                                       /*notFoundIsSuccess=*/true, /*logErrors=*/true, /*logNotFound=*/true, /*created=*/nullptr, c.path),
                   0u);
         EXPECT_EQ(handle, INVALID_HANDLE_VALUE);
         ExpectEntries(log.Take(), {{LogLevel::Info, L"CreateFileAPIWrapper",
                                     L"File '" + Prefixed(c.path) + L"' does not exist."}});
 
         EXPECT_EQ(CreateFileAPIWrapper(&handle, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr,
-                                       false, true, true, nullptr, c.path),
+                                       /*notFoundIsSuccess=*/false, /*logErrors=*/true, /*logNotFound=*/true, /*created=*/nullptr, c.path),
                   c.code);
         ExpectEntries(log.Take(), {{LogLevel::Error, L"CreateFileAPIWrapper",
                                     L"CreateFile for file '" + Prefixed(c.path) + L"' returned: " +
                                         GetErrorMessage(c.code)}});
 
         EXPECT_EQ(CreateFileAPIWrapper(&handle, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr,
-                                       false, false, true, nullptr, c.path),
+                                       /*notFoundIsSuccess=*/false, /*logErrors=*/false, /*logNotFound=*/true, /*created=*/nullptr, c.path),
                   c.code);
         EXPECT_TRUE(log.Take().empty());
     }
@@ -188,7 +188,7 @@ TEST_F(FileSystemTest, CreateFileReportsOtherFailuresEvenWithNotFoundAsSuccess) 
     ASSERT_TRUE(holder);
     HANDLE handle = nullptr;
     EXPECT_EQ(CreateFileAPIWrapper(&handle, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr,
-                                   true, true, true, nullptr, path),
+                                   /*notFoundIsSuccess=*/true, /*logErrors=*/true, /*logNotFound=*/true, /*created=*/nullptr, path),
               static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     EXPECT_EQ(handle, INVALID_HANDLE_VALUE);
     ExpectEntries(log.Take(), {{LogLevel::Error, L"CreateFileAPIWrapper",
@@ -199,7 +199,7 @@ TEST_F(FileSystemTest, CreateFileReportsOtherFailuresEvenWithNotFoundAsSuccess) 
 TEST_F(FileSystemTest, CreateFileRejectsANullHandlePointer) {
     bool created = true;
     EXPECT_EQ(CreateFileAPIWrapper(nullptr, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr,
-                                   false, true, true, &created, dir / L"never"),
+                                   /*notFoundIsSuccess=*/false, /*logErrors=*/true, /*logNotFound=*/true, &created, dir / L"never"),
               87u);
     EXPECT_FALSE(created);
     EXPECT_EQ(::GetFileAttributesW((dir / L"never").c_str()), INVALID_FILE_ATTRIBUTES);
@@ -208,13 +208,13 @@ TEST_F(FileSystemTest, CreateFileRejectsANullHandlePointer) {
 
 TEST_F(FileSystemTest, CreateDirectoryLogsCreatedExistingAndFailed) {
     const std::wstring path = dir / L"new";
-    EXPECT_EQ(CreateDirectoryAPIWrapper(true, true, path), 0u);
+    EXPECT_EQ(CreateDirectoryAPIWrapper(/*logErrors=*/true, /*logInfo=*/true, path), 0u);
     EXPECT_TRUE(DirectoryExists(path));
-    EXPECT_EQ(CreateDirectoryAPIWrapper(true, true, path), 0u);
+    EXPECT_EQ(CreateDirectoryAPIWrapper(/*logErrors=*/true, /*logInfo=*/true, path), 0u);
     ASSERT_TRUE(WriteFileBytes(dir / L"file", "x"));
-    EXPECT_EQ(CreateDirectoryAPIWrapper(true, true, dir / L"file"), 0u);
+    EXPECT_EQ(CreateDirectoryAPIWrapper(/*logErrors=*/true, /*logInfo=*/true, dir / L"file"), 0u);
     const std::wstring orphan = dir / L"missing\\child";
-    EXPECT_EQ(CreateDirectoryAPIWrapper(true, true, orphan), 3u);
+    EXPECT_EQ(CreateDirectoryAPIWrapper(/*logErrors=*/true, /*logInfo=*/true, orphan), 3u);
     ExpectEntries(log.Take(), {{LogLevel::Info, L"CreateDirectoryAPIWrapper",
                                 L"Created the directory '" + Prefixed(path) + L"'"},
                                {LogLevel::Debug, L"CreateDirectoryAPIWrapper",
@@ -226,9 +226,9 @@ TEST_F(FileSystemTest, CreateDirectoryLogsCreatedExistingAndFailed) {
                                     L"' could not be created because: " + GetErrorMessage(3)}});
 
     // Switches off: the same outcomes, no entries.
-    EXPECT_EQ(CreateDirectoryAPIWrapper(false, false, dir / L"quiet"), 0u);
-    EXPECT_EQ(CreateDirectoryAPIWrapper(false, false, dir / L"quiet"), 0u);
-    EXPECT_EQ(CreateDirectoryAPIWrapper(false, false, orphan), 3u);
+    EXPECT_EQ(CreateDirectoryAPIWrapper(/*logErrors=*/false, /*logInfo=*/false, dir / L"quiet"), 0u);
+    EXPECT_EQ(CreateDirectoryAPIWrapper(/*logErrors=*/false, /*logInfo=*/false, dir / L"quiet"), 0u);
+    EXPECT_EQ(CreateDirectoryAPIWrapper(/*logErrors=*/false, /*logInfo=*/false, orphan), 3u);
     EXPECT_TRUE(log.Take().empty());
 }
 
@@ -247,7 +247,7 @@ TEST_F(FileSystemTest, CreateDirectoryRecursiveBuildsTheChainFromTheTop) {
     const std::wstring a = dir / L"a";
     const std::wstring b = a + L"\\b";
     const std::wstring c = b + L"\\c";
-    EXPECT_EQ(CreateDirectoryRecursive(true, true, c + L"\\"), 0u);
+    EXPECT_EQ(CreateDirectoryRecursive(/*logErrors=*/true, /*logInfo=*/true, c + L"\\"), 0u);
     EXPECT_TRUE(DirectoryExists(c));
     ExpectEntries(log.Take(), {{LogLevel::Info, L"CreateDirectoryAPIWrapper",
                                 L"Created the directory '" + Prefixed(a) + L"'"},
@@ -257,16 +257,16 @@ TEST_F(FileSystemTest, CreateDirectoryRecursiveBuildsTheChainFromTheTop) {
                                 L"Created the directory '" + Prefixed(c) + L"'"}});
 
     // Existing: only the last level is tried, and it says so at Debug.
-    EXPECT_EQ(CreateDirectoryRecursive(true, true, c), 0u);
+    EXPECT_EQ(CreateDirectoryRecursive(/*logErrors=*/true, /*logInfo=*/true, c), 0u);
     ExpectEntries(log.Take(), {{LogLevel::Debug, L"CreateDirectoryAPIWrapper",
                                 L"Directory already exists: '" + Prefixed(c) + L"'"}});
 }
 
 TEST_F(FileSystemTest, CreateDirectoryRecursiveRejectsEmptyAndUnrootedChains) {
-    EXPECT_EQ(CreateDirectoryRecursive(true, true, L""), 87u);
-    EXPECT_EQ(CreateDirectoryRecursive(true, true, L"\\\\"), 87u);
+    EXPECT_EQ(CreateDirectoryRecursive(/*logErrors=*/true, /*logInfo=*/true, L""), 87u);
+    EXPECT_EQ(CreateDirectoryRecursive(/*logErrors=*/true, /*logInfo=*/true, L"\\\\"), 87u);
     const std::wstring drive = MissingDrive();
-    EXPECT_EQ(CreateDirectoryRecursive(true, true, drive + L"\\a\\b"), 87u);
+    EXPECT_EQ(CreateDirectoryRecursive(/*logErrors=*/true, /*logInfo=*/true, drive + L"\\a\\b"), 87u);
     EXPECT_FALSE(DirectoryExists(drive + L"\\a"));
     EXPECT_TRUE(log.Take().empty());
 }
@@ -275,7 +275,7 @@ TEST_F(FileSystemTest, CreateDirectoryRecursiveStopsAtTheFirstFailure) {
     // A file where a folder of the chain should be.
     ASSERT_TRUE(WriteFileBytes(dir / L"blocker", "x"));
     const std::wstring blocked = dir / L"blocker\\sub\\leaf";
-    EXPECT_NE(CreateDirectoryRecursive(true, false, blocked), 0u);
+    EXPECT_NE(CreateDirectoryRecursive(/*logErrors=*/true, /*logInfo=*/false, blocked), 0u);
     const auto entries = log.Take();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0]->Level, LogLevel::Error);
