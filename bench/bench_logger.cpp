@@ -11,9 +11,6 @@ BenchLogger::BenchLogger(std::uint32_t defaultOutputs) : logPath_(folder_ / L"be
     {
         CriticalSectionGuard lock(LoggerLock());
         Logger& logger = TheLogger();
-        savedMinimumLevel_ = logger.MinimumLevel;
-        savedDefaultOutputs_ = logger.DefaultOutputs;
-        savedMaxLogFileSize_ = logger.MaxLogFileSize;
         logger.MinimumLevel = LogLevel::Debug;
         logger.DefaultOutputs = defaultOutputs;
         // One file holds every line: a rotation would split them among copies, and the
@@ -24,22 +21,13 @@ BenchLogger::BenchLogger(std::uint32_t defaultOutputs) : logPath_(folder_ / L"be
 }
 
 BenchLogger::BenchLogger(LoggerDefaults) : logPath_(folder_ / L"bench.exe.log") {
-    {
-        CriticalSectionGuard lock(LoggerLock());
-        const Logger& logger = TheLogger();
-        savedMinimumLevel_ = logger.MinimumLevel;
-        savedDefaultOutputs_ = logger.DefaultOutputs;
-        savedMaxLogFileSize_ = logger.MaxLogFileSize;
-    }
     Start();
 }
 
 void BenchLogger::Start() {
     {
         CriticalSectionGuard lock(LoggerLock());
-        Logger& logger = TheLogger();
-        savedLogFilePath_ = logger.LogFilePath;
-        logger.LogFilePath = logPath_;
+        TheLogger().LogFilePath = logPath_;
     }
     if (StartLogger() != ERROR_SUCCESS) {
         std::fprintf(stderr, "StartLogger failed\n");
@@ -50,12 +38,6 @@ BenchLogger::~BenchLogger() {
     if (!stopped_) {
         Stop();
     }
-    CriticalSectionGuard lock(LoggerLock());
-    Logger& logger = TheLogger();
-    logger.LogFilePath = savedLogFilePath_;
-    logger.MinimumLevel = savedMinimumLevel_;
-    logger.DefaultOutputs = savedDefaultOutputs_;
-    logger.MaxLogFileSize = savedMaxLogFileSize_;
 }
 
 bool BenchLogger::Stop() {

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <string>
 
-#include "logging/log_level.h"
+#include "tests/support/logger_settings_guard.h"
 #include "tests/support/temp_dir.h"
 
 // For a logger that keeps the defaults of every setting but the log file's path.
@@ -33,14 +33,10 @@ class BenchLogger {
   private:
     void Start();
 
+    LoggerSettingsGuard settings_;  // destroyed last, once the logger has stopped
     TempDir folder_;
     std::wstring logPath_;
     bool stopped_ = false;
-    // The settings as they were before.
-    std::wstring savedLogFilePath_;
-    LogLevel savedMinimumLevel_{};
-    std::uint32_t savedDefaultOutputs_ = 0;
-    std::uint32_t savedMaxLogFileSize_ = 0;
 };
 
 // The number of CR LF-ended lines in a log file.

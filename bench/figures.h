@@ -24,7 +24,6 @@ class Samples {
     void Reserve(size_t count) { values_.reserve(count); }
     void Add(double nanoseconds) { values_.push_back(nanoseconds); }
     void Append(const Samples& other);
-    size_t Count() const noexcept { return values_.size(); }
 
     // The value below which `fraction` of the samples lie (nearest rank); 0 without samples.
     double Quantile(double fraction) const;

@@ -1,9 +1,11 @@
 #include "bench/run_bench.h"
 
+#include <stdexcept>
 #include <string>
 
 #include "bench/figures.h"
 #include "tests/app/build_tree.h"
+#include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 #include "winutil/unique_handle.h"
 
@@ -28,36 +30,17 @@ bool WriteSample(const std::wstring& path) {
                                static_cast<DWORD>(sizeof kSampleDossier - 1), &written, nullptr);
 }
 
-// Starts `exe` with the two paths, its standard handles on NUL, and waits for it to end.
-// The time from the start to the end in milliseconds, or a negative value when it could not
-// be started or did not succeed.
+// Runs `exe` with the two paths, its standard handles on NUL. The time from the start to the
+// end in milliseconds, or a negative value when it could not be started or did not succeed.
 double TimeRun(const std::wstring& exe, const std::wstring& source, const std::wstring& target) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    UniqueFileHandle null(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
-                                        0, nullptr));
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = null.get();
-    startup.hStdOutput = null.get();
-    startup.hStdError = null.get();
-    std::wstring commandLine = L"\"" + exe + L"\" \"" + source + L"\" \"" + target + L"\"";
-    PROCESS_INFORMATION process{};
-    const Stopwatch::Ticks begin = Stopwatch::Now();
-    if (!::CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW,
-                          nullptr, nullptr, &startup, &process)) {
+    ChildOptions options;
+    options.discardOutput = true;
+    try {
+        const ChildResult run = RunChild(exe, {source, target}, options);
+        return run.exitCode == 0 && !run.timedOut ? run.elapsedMs : -1.0;
+    } catch (const std::runtime_error&) {
         return -1.0;
     }
-    UniqueHandle processHandle(process.hProcess);
-    UniqueHandle threadHandle(process.hThread);
-    ::WaitForSingleObject(processHandle.get(), INFINITE);
-    const Stopwatch::Ticks end = Stopwatch::Now();
-    DWORD exitCode = 1;
-    if (!::GetExitCodeProcess(processHandle.get(), &exitCode) || exitCode != 0) {
-        return -1.0;
-    }
-    return Stopwatch::Nanoseconds(begin, end) / 1e6;
 }
 
 }  // namespace

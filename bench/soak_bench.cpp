@@ -14,6 +14,7 @@
 #include "logging/log_message.h"
 #include "logging/log_writer.h"
 #include "winutil/unique_handle.h"
+#include "tests/support/test_files.h"
 
 namespace {
 
@@ -29,16 +30,10 @@ BOOL WINAPI CountReportedEntry(HANDLE, WORD, WORD, DWORD, PSID, WORD, DWORD, LPC
 // The rotated copies of the log, oldest first: their names carry the local time of the
 // rotation in a form that sorts as the time does.
 std::vector<std::wstring> RotatedCopies(const BenchLogger& logger) {
-    std::vector<std::wstring> copies;
-    WIN32_FIND_DATAW found;
-    UniqueFindHandle search(
-        ::FindFirstFileW((logger.folder() / L"bench.exe.*.log").c_str(), &found));
-    if (search) {
-        do {
-            copies.push_back(logger.folder() / found.cFileName);
-        } while (::FindNextFileW(search.get(), &found));
+    std::vector<std::wstring> copies = FilesMatching(logger.folder().path(), L"bench.exe.*.log");
+    for (std::wstring& copy : copies) {
+        copy = logger.folder() / copy;
     }
-    std::sort(copies.begin(), copies.end());
     return copies;
 }
 

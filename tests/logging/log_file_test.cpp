@@ -9,6 +9,7 @@
 #include "tests/support/child_role.h"
 #include "tests/support/queue_capture.h"
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 #include "winutil/file_system.h"
 
 namespace {
@@ -42,22 +43,6 @@ void MakeFile(const std::wstring& path, int hoursAgo, const std::string& content
 
 bool Exists(const std::wstring& path) {
     return ::GetFileAttributesW(Long(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-}
-
-// Names in `folder` that match `pattern`, files only, sorted.
-std::vector<std::wstring> FilesMatching(const std::wstring& folder, const std::wstring& pattern) {
-    std::vector<std::wstring> names;
-    WIN32_FIND_DATAW data;
-    UniqueFindHandle search(::FindFirstFileW(Long(folder + L"\\" + pattern).c_str(), &data));
-    if (search) {
-        do {
-            if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
-                names.push_back(data.cFileName);
-            }
-        } while (::FindNextFileW(search.get(), &data));
-    }
-    std::sort(names.begin(), names.end());
-    return names;
 }
 
 LONGLONG SizeOf(HANDLE file) {

@@ -16,6 +16,7 @@
 #include "logging/logger.h"
 #include "tests/support/bounded_wait.h"
 #include "tests/support/child_process.h"
+#include "tests/support/log_reader.h"
 #include "tests/support/logger_settings_guard.h"
 #include "tests/support/start_on_thread.h"
 #include "tests/support/started_logger.h"

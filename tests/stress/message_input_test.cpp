@@ -15,6 +15,7 @@
 #include "tests/stress/logger_settings.h"
 #include "tests/stress/parsed_log_line.h"
 #include "tests/support/child_role.h"
+#include "tests/support/log_reader.h"
 #include "tests/support/started_logger.h"
 
 namespace {

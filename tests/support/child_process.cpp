@@ -1,9 +1,11 @@
 #include "tests/support/child_process.h"
 
+#include <chrono>
 #include <map>
 #include <stdexcept>
 
 #include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
 #include "winutil/identity.h"
 #include "winutil/unique_handle.h"
 
@@ -82,8 +84,9 @@ std::wstring QuoteArgument(const std::wstring& argument) {
 ChildResult RunChild(const std::wstring& exe, const std::vector<std::wstring>& args,
                      const ChildOptions& options) {
     TempDir outputs;
-    const std::wstring outPath = outputs / L"stdout";
-    const std::wstring errPath = outputs / L"stderr";
+    const std::wstring outPath = options.discardOutput ? L"NUL" : outputs / L"stdout";
+    const std::wstring errPath = options.discardOutput ? L"NUL" : outputs / L"stderr";
+    const DWORD outputDisposition = options.discardOutput ? OPEN_EXISTING : CREATE_ALWAYS;
 
     std::wstring commandLine = QuoteArgument(exe);
     for (const std::wstring& arg : args) {
@@ -96,8 +99,8 @@ ChildResult RunChild(const std::wstring& exe, const std::vector<std::wstring>& a
     // runs; that start, and only that, is tried again.
     for (int attempt = 0;; ++attempt) {
         UniqueFileHandle in = CreateInheritableFile(L"NUL", GENERIC_READ, OPEN_EXISTING);
-        UniqueFileHandle out = CreateInheritableFile(outPath, GENERIC_WRITE, CREATE_ALWAYS);
-        UniqueFileHandle err = CreateInheritableFile(errPath, GENERIC_WRITE, CREATE_ALWAYS);
+        UniqueFileHandle out = CreateInheritableFile(outPath, GENERIC_WRITE, outputDisposition);
+        UniqueFileHandle err = CreateInheritableFile(errPath, GENERIC_WRITE, outputDisposition);
         if (!in || !out || !err) {
             throw std::runtime_error("cannot create the child's standard handles");
         }
@@ -109,6 +112,7 @@ ChildResult RunChild(const std::wstring& exe, const std::vector<std::wstring>& a
         startup.hStdError = err.get();
         PROCESS_INFORMATION process{};
         std::wstring mutableCommandLine = commandLine;
+        const auto started = std::chrono::steady_clock::now();
         if (!::CreateProcessW(
                 exe.c_str(), mutableCommandLine.data(), nullptr, nullptr, TRUE,
                 CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
@@ -128,11 +132,16 @@ ChildResult RunChild(const std::wstring& exe, const std::vector<std::wstring>& a
             ::WaitForSingleObject(processHandle.get(), INFINITE);
             result.timedOut = true;
         }
+        result.elapsedMs = std::chrono::duration<double, std::milli>(
+                               std::chrono::steady_clock::now() - started)
+                               .count();
         ::GetExitCodeProcess(processHandle.get(), &result.exitCode);
         break;
     }
-    result.stdOut = ReadFileBytes(outPath);
-    result.stdErr = ReadFileBytes(errPath);
+    if (!options.discardOutput) {
+        result.stdOut = ReadFileBytes(outPath);
+        result.stdErr = ReadFileBytes(errPath);
+    }
     return result;
 }
 

@@ -13,6 +13,8 @@ struct ChildResult {
     std::string stdOut;   // raw bytes
     std::string stdErr;   // raw bytes
     bool timedOut = false;
+    // From the start of the process until it had ended, in milliseconds.
+    double elapsedMs = 0;
 };
 
 struct ChildOptions {
@@ -20,6 +22,9 @@ struct ChildOptions {
     // Variables set (or, with an empty optional, removed) on top of the test's environment.
     std::vector<std::pair<std::wstring, std::optional<std::wstring>>> environment;
     DWORD timeoutMs = 120000;
+    // Standard output and error go to NUL and are not collected, so that a timed run spends
+    // nothing on files of its own.
+    bool discardOutput = false;
 };
 
 // Quotes one argument the way the C runtime's command-line parser reads it back.

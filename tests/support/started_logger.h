@@ -2,7 +2,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "logging/log_options.h"
 #include "tests/support/logger_settings_guard.h"
@@ -26,16 +25,3 @@ class StartedLogger {
     TempDir dir_;
     std::wstring logPath_;
 };
-
-// The log file as text: byte-order mark included, lines not split.
-std::wstring ReadLogText(const std::wstring& path);
-
-// The lines of a log file without the byte-order mark and without their CR LF; fails the
-// test when the file does not start with exactly one mark or does not end with CR LF.
-std::vector<std::wstring> ReadLogLines(const std::wstring& path);
-
-// The names of the rotated copies of tool.exe.log in `dir`, in the order the folder lists them.
-std::vector<std::wstring> RotatedCopies(const TempDir& dir);
-
-// The part of a line after its first `fields` commas.
-std::wstring FieldsAfter(const std::wstring& line, int fields);

@@ -18,10 +18,3 @@ public:
 private:
     std::wstring path_;
 };
-
-// Writes bytes to a file, replacing it; false on failure.
-bool WriteFileBytes(const std::wstring& path, const std::string& bytes);
-// The whole content of a file; empty when it cannot be read.
-std::string ReadFileBytes(const std::wstring& path);
-// Decodes a UTF-16LE byte string.
-std::wstring Utf16LeToWide(const std::string& bytes);
