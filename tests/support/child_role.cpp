@@ -21,7 +21,7 @@ bool RegisterChildRole(const wchar_t* name, ChildRoleFunction function) {
 }
 
 ChildResult RunChildRole(const std::wstring& role, const std::wstring& argument,
-                         ChildOptions options) {
+                         const ChildOptions& options) {
     return RunChild(CurrentExecutablePath(), {std::wstring(kRoleSwitch) + role, argument},
                     options);
 }

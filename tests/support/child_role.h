@@ -26,7 +26,7 @@ bool RegisterChildRole(const wchar_t* name, ChildRoleFunction function);
 
 // Starts this test binary in `role` with `argument` and collects what it did.
 ChildResult RunChildRole(const std::wstring& role, const std::wstring& argument,
-                         ChildOptions options = {});
+                         const ChildOptions& options = {});
 
 // For the test main: when the command line asks for a role, runs it (argc and argv as wmain
 // got them) and stores its exit code in `exitCode`; false when it asks for none.
