@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdint>
 #include <future>
-#include <latch>
 #include <limits>
 #include <new>
 #include <string>
@@ -16,6 +15,7 @@
 
 #include "logging/logger.h"
 #include "logging/split_user_name.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/support/queue_capture.h"
 #include "tests/support/start_on_thread.h"
 #include "winutil/identity.h"
@@ -56,6 +56,7 @@ using namespace std::chrono_literals;
 
 // Long enough for any loaded machine; only a deadlock ever reaches it.
 constexpr auto kHangLimit = 20s;
+constexpr auto kHangLimitMs = static_cast<DWORD>(std::chrono::milliseconds(kHangLimit).count());
 
 class FailingAllocation {
   public:
@@ -243,20 +244,17 @@ TEST(LogMessage, ConcurrentSubmittersLoseNothingAndKeepEachThreadsOrder) {
             }
         });
 
-        std::latch start(kThreads);
-        std::vector<std::thread> producers;
-        producers.reserve(kThreads);
+        StartLine start(kThreads);
+        TestThreads producers;
         for (int t = 0; t < kThreads; ++t) {
-            producers.emplace_back([t, &start, &c] {
-                start.arrive_and_wait();
+            producers.Start([t, &start, &c] {
+                ASSERT_TRUE(start.ArriveAndWait(kHangLimitMs)) << "the other producers to start";
                 for (int i = 0; i < c.PerThread; ++i) {
                     c.Submit(std::to_wstring(t) + L":" + std::to_wstring(i));
                 }
             });
         }
-        for (std::thread& producer : producers) {
-            producer.join();
-        }
+        producers.JoinWithin(kHangLimitMs, "the producers to submit their entries");
         TheLogger().Queue.Push(nullptr);
 
         ASSERT_EQ(consumer.wait_for(kHangLimit), std::future_status::ready);

@@ -7,6 +7,7 @@
 #include "logging/log_message.h"
 #include "logging/log_writer.h"
 #include "logging/logger.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/support/child_process.h"
 #include "tests/support/started_logger.h"
 
@@ -127,9 +128,8 @@ TEST(StopLogger, GoesOnWhenTheWriterCannotFinishInTime) {
     StartedLogger logger(OutputEventLog | OutputFile);
     LogMessage(LogLevel::Info, L"c", L"stuck");
     LogMessage(LogLevel::Info, L"c", L"never written");
-    while (!writerInside) {
-        ::Sleep(10);
-    }
+    WaitUntil([] { return writerInside.load(); }, 20000,
+              "the writer to reach the report of its first entry");
     // Returns once its wait ran out and the writer let go of LoggerLock.
     StopLogger();
     const Handles after = Snapshot();
