@@ -57,6 +57,11 @@ using namespace std::chrono_literals;
 // Long enough for any loaded machine; only a deadlock ever reaches it.
 constexpr auto kHangLimit = 20s;
 constexpr auto kHangLimitMs = static_cast<DWORD>(std::chrono::milliseconds(kHangLimit).count());
+// For waits that span the submissions themselves: under Wine each push and pop is a few round
+// trips to the wine server, and tens of thousands of them take half a minute on a loaded
+// machine (the consumer alone trails the producers by 15 s on an idle one).
+constexpr auto kWorkLimit = 120s;
+constexpr auto kWorkLimitMs = static_cast<DWORD>(std::chrono::milliseconds(kWorkLimit).count());
 
 class FailingAllocation {
   public:
@@ -254,10 +259,11 @@ TEST(LogMessage, ConcurrentSubmittersLoseNothingAndKeepEachThreadsOrder) {
                 }
             });
         }
-        producers.JoinWithin(kHangLimitMs, "the producers to submit their entries");
+        producers.JoinWithin(kWorkLimitMs, "the producers to submit their entries");
         TheLogger().Queue.Push(nullptr);
 
-        ASSERT_EQ(consumer.wait_for(kHangLimit), std::future_status::ready);
+        ASSERT_EQ(consumer.wait_for(kWorkLimit), std::future_status::ready)
+            << "the consumer to take every entry and the stop request";
         const Seen seen = consumer.get();
         EXPECT_EQ(seen.Error, 0u) << "the consumer ended on a failed Pop";
         EXPECT_FALSE(seen.Garbled);
