@@ -16,6 +16,7 @@
 #include "logging/logger.h"
 #include "logging/split_user_name.h"
 #include "tests/support/bounded_wait.h"
+#include "tests/support/logger_settings_guard.h"
 #include "tests/support/queue_capture.h"
 #include "tests/support/start_on_thread.h"
 #include "winutil/identity.h"
@@ -95,6 +96,7 @@ std::uint64_t NowTicks() {
 }
 
 TEST(LogMessage, DropsEveryLevelBeforeTheLoggerRuns) {
+    LoggerSettingsGuard settings;
     SetMinimumLevel(LogLevel::Debug);  // Running stays false
     for (const LogLevel level : {LogLevel::Debug, LogLevel::Info, LogLevel::Error, LogLevel::None,
                                  static_cast<LogLevel>(std::numeric_limits<std::int32_t>::max())}) {

@@ -9,6 +9,7 @@
 #include "logging/logger.h"
 #include "tests/support/bounded_wait.h"
 #include "tests/support/child_process.h"
+#include "tests/support/logger_settings_guard.h"
 #include "tests/support/started_logger.h"
 
 namespace {
@@ -43,6 +44,11 @@ TEST(DeriveNames, FromTheExecutablePath) {
 }
 
 TEST(EnsureLogFilePath, TakesTheExecutablePathOnceAndKeepsIt) {
+    LoggerSettingsGuard settings;
+    {
+        CriticalSectionGuard lock(LoggerLock());
+        TheLogger().LogFilePath.clear();
+    }
     EnsureLogFilePath();
     {
         CriticalSectionGuard lock(LoggerLock());
