@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdint>
 #include <future>
-#include <latch>
 #include <limits>
 #include <new>
 #include <string>
@@ -16,6 +15,7 @@
 
 #include "logging/logger.h"
 #include "logging/split_user_name.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/support/logger_settings_guard.h"
 #include "tests/support/queue_capture.h"
 #include "tests/support/start_on_thread.h"
@@ -57,6 +57,12 @@ using namespace std::chrono_literals;
 
 // Long enough for any loaded machine; only a deadlock ever reaches it.
 constexpr auto kHangLimit = 20s;
+constexpr auto kHangLimitMs = static_cast<DWORD>(std::chrono::milliseconds(kHangLimit).count());
+// For waits that span the submissions themselves: under Wine each push and pop is a few round
+// trips to the wine server, and tens of thousands of them take half a minute on a loaded
+// machine (the consumer alone trails the producers by 15 s on an idle one).
+constexpr auto kWorkLimit = 120s;
+constexpr auto kWorkLimitMs = static_cast<DWORD>(std::chrono::milliseconds(kWorkLimit).count());
 
 class FailingAllocation {
   public:
@@ -249,23 +255,21 @@ TEST(LogMessage, ConcurrentSubmittersLoseNothingAndKeepEachThreadsOrder) {
             }
         });
 
-        std::latch start(kThreads);
-        std::vector<std::thread> producers;
-        producers.reserve(kThreads);
+        StartLine start(kThreads);
+        TestThreads producers;
         for (int t = 0; t < kThreads; ++t) {
-            producers.emplace_back([t, &start, &c] {
-                start.arrive_and_wait();
+            producers.Start([t, &start, &c] {
+                ASSERT_TRUE(start.ArriveAndWait(kHangLimitMs)) << "the other producers to start";
                 for (int i = 0; i < c.PerThread; ++i) {
                     c.Submit(std::to_wstring(t) + L":" + std::to_wstring(i));
                 }
             });
         }
-        for (std::thread& producer : producers) {
-            producer.join();
-        }
+        producers.JoinWithin(kWorkLimitMs, "the producers to submit their entries");
         TheLogger().Queue.Push(nullptr);
 
-        ASSERT_EQ(consumer.wait_for(kHangLimit), std::future_status::ready);
+        ASSERT_EQ(consumer.wait_for(kWorkLimit), std::future_status::ready)
+            << "the consumer to take every entry and the stop request";
         const Seen seen = consumer.get();
         EXPECT_EQ(seen.Error, 0u) << "the consumer ended on a failed Pop";
         EXPECT_FALSE(seen.Garbled);

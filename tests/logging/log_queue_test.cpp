@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/bounded_wait.h"
 #include "tests/support/start_on_thread.h"
 #include "winutil/unique_handle.h"
 
@@ -18,6 +19,7 @@ using namespace std::chrono_literals;
 
 // Long enough for any loaded machine; only a deadlock ever reaches it.
 constexpr auto kHangLimit = 20s;
+constexpr auto kHangLimitMs = static_cast<DWORD>(std::chrono::milliseconds(kHangLimit).count());
 
 std::unique_ptr<LogEntry> MakeEntry(const wchar_t* message) {
     auto entry = std::make_unique<LogEntry>();
@@ -149,7 +151,11 @@ TEST(LogQueue, WithoutItsEventPopGivesWhatIsQueuedThenFails) {
 TEST(LogQueue, AnAbandonedMutexFailsOneWaitAndIsNotLeftHeld) {
     OpenQueue open;
     // A thread that ends while it owns the mutex leaves it abandoned.
-    std::thread([mutex = open.Mutex] { ::WaitForSingleObject(mutex, INFINITE); }).join();
+    TestThreads owner;
+    owner.Start([mutex = open.Mutex] {
+        EXPECT_EQ(::WaitForSingleObject(mutex, kHangLimitMs), WAIT_OBJECT_0);
+    });
+    owner.JoinWithin(kHangLimitMs, "a thread to take the queue's mutex and end");
 
     open.Queue.Push(MakeEntry(L"dropped"));  // its wait reports the abandonment
 

@@ -395,18 +395,15 @@ TEST(Writer, KeepsEachThreadsOrderWithManySubmitters) {
     constexpr int perThread = 2000;
     StartedLogger logger;
     SetLogger(LineThreadId | LineContext);
-    std::vector<std::thread> submitters;
-    submitters.reserve(threads);
+    TestThreads submitters;
     for (int t = 0; t < threads; ++t) {
-        submitters.emplace_back([t] {
+        submitters.Start([t] {
             for (int i = 0; i < perThread; ++i) {
                 LogMessage(LogLevel::Info, L"t" + std::to_wstring(t), std::to_wstring(i));
             }
         });
     }
-    for (std::thread& submitter : submitters) {
-        submitter.join();
-    }
+    submitters.JoinWithin(120000, "the submitting threads to finish");
     StopLogger();
 
     const auto lines = ReadLogLines(logger.logPath());

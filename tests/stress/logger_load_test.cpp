@@ -7,9 +7,8 @@
 // Windows. The counts below keep each test near its time limit there.
 
 #include <algorithm>
-#include <latch>
+#include <atomic>
 #include <map>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -20,6 +19,7 @@
 #include "logging/split_user_name.h"
 #include "tests/stress/logger_settings.h"
 #include "tests/stress/parsed_log_line.h"
+#include "tests/support/bounded_wait.h"
 #include "tests/support/child_role.h"
 #include "tests/support/log_reader.h"
 #include "tests/support/started_logger.h"
@@ -32,6 +32,9 @@ namespace {
 
 constexpr std::uint32_t kAllFields = 0xFFFFFFFF;
 constexpr int kThreads = 8;
+// Only a hang reaches these: the tests take seconds, and ctest stops each at four minutes.
+constexpr DWORD kStartLimitMs = 20000;
+constexpr DWORD kSubmitLimitMs = 180000;
 
 // What the user fields of a line must show.
 struct User {
@@ -51,22 +54,19 @@ User CurrentUser() {
 // thread t has the context "t<t>" and the message "<i> <padding>". Returns the threads' ids.
 std::vector<DWORD> SubmitFromThreads(int perThread, const std::wstring& padding) {
     std::vector<DWORD> ids(kThreads);
-    std::latch start(kThreads);
-    std::vector<std::thread> threads;
-    threads.reserve(kThreads);
+    StartLine start(kThreads);
+    TestThreads threads;
     for (int t = 0; t < kThreads; ++t) {
-        threads.emplace_back([&, t] {
+        threads.Start([&, t] {
             ids[t] = ::GetCurrentThreadId();
-            start.arrive_and_wait();
+            ASSERT_TRUE(start.ArriveAndWait(kStartLimitMs)) << "the other submitters to start";
             const std::wstring context = L"t" + std::to_wstring(t);
             for (int i = 0; i < perThread; ++i) {
                 LogMessage(LogLevel::Info, context, std::to_wstring(i) + L" " + padding);
             }
         });
     }
-    for (std::thread& thread : threads) {
-        thread.join();
-    }
+    threads.JoinWithin(kSubmitLimitMs, "the submitting threads to finish");
     return ids;
 }
 
@@ -145,7 +145,8 @@ TEST(Load, RotationUnderLoadKeepsWholeLinesInOrderAndFewCopies) {
     // copies; LoggerLock, which the writer holds for a whole entry, gives that moment.
     std::atomic<bool> submitting{true};
     size_t mostCopies = 0;
-    std::thread watcher([&] {
+    TestThreads watcher;
+    watcher.Start([&] {
         while (submitting) {
             {
                 CriticalSectionGuard lock(LoggerLock());
@@ -157,7 +158,7 @@ TEST(Load, RotationUnderLoadKeepsWholeLinesInOrderAndFewCopies) {
     const std::vector<DWORD> ids = SubmitFromThreads(perThread, padding);
     StopLogger();
     submitting = false;
-    watcher.join();
+    watcher.JoinWithin(kStartLimitMs, "the copy watcher to take LoggerLock and end");
     EXPECT_LE(mostCopies, 4u);
 
     const std::vector<std::wstring> files = LogFilesInWriteOrder(logger.dir());
@@ -257,17 +258,14 @@ TEST(Load, SeveralProcessesAppendingLoseNoLine) {
     // The file exists with its mark, so no child's first line races another's for the mark.
     ASSERT_TRUE(WriteFileBytes(logPath, "\xFF\xFE"));
     std::vector<ChildResult> results(kProcesses);
-    std::vector<std::thread> starters;
-    starters.reserve(kProcesses);
+    TestThreads starters;
     for (int p = 0; p < kProcesses; ++p) {
-        starters.emplace_back([&, p] {
-            results[p] =
-                RunChildRole(L"LoadAppend", std::to_wstring(p) + L"|" + logPath);
+        starters.Start([&, p] {
+            results[p] = RunChildRole(L"LoadAppend", std::to_wstring(p) + L"|" + logPath);
         });
     }
-    for (std::thread& starter : starters) {
-        starter.join();
-    }
+    // Each child has a limit of its own, after which it is ended and counts as timed out.
+    starters.JoinWithin(kSubmitLimitMs, "the appending processes to end");
     for (const ChildResult& result : results) {
         ASSERT_FALSE(result.timedOut);
         ASSERT_EQ(result.exitCode, 0u) << result.stdOut;

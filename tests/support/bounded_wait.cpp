@@ -14,7 +14,8 @@ namespace {
 constexpr DWORD kDefaultJoinLimitMs = 120000;
 
 unsigned __stdcall RunWork(void* argument) {
-    const std::unique_ptr<std::function<void()>> work(static_cast<std::function<void()>*>(argument));
+    const std::unique_ptr<std::function<void()>> work(
+        static_cast<std::function<void()>*>(argument));
     try {
         (*work)();
     } catch (const std::exception& e) {
@@ -75,6 +76,16 @@ void TestThreads::JoinWithin(DWORD timeoutMs, const std::string& what) {
         }
     }
     threads_.clear();
+}
+
+void WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs, const std::string& what) {
+    const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
+    while (!condition()) {
+        if (::GetTickCount64() >= deadline) {
+            FailHungWait(timeoutMs, what);
+        }
+        ::Sleep(5);
+    }
 }
 
 void FailHungWait(DWORD timeoutMs, const std::string& what) {

@@ -65,6 +65,10 @@ class TestThreads {
     std::vector<UniqueHandle> threads_;
 };
 
+// Returns once `condition` holds, checking it every few milliseconds, for a state that no
+// object of the test signals; fails as FailHungWait does when it does not hold in time.
+void WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs, const std::string& what);
+
 // Fails the test with "timed out after ... waiting for <what>" and ends the process with
 // exit code 3, for a wait whose threads or objects cannot be left behind.
 [[noreturn]] void FailHungWait(DWORD timeoutMs, const std::string& what);

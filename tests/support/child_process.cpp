@@ -129,7 +129,9 @@ ChildResult RunChild(const std::wstring& exe, const std::vector<std::wstring>& a
         UniqueHandle threadHandle(process.hThread);
         if (::WaitForSingleObject(processHandle.get(), options.timeoutMs) != WAIT_OBJECT_0) {
             ::TerminateProcess(processHandle.get(), 0xDEAD);
-            ::WaitForSingleObject(processHandle.get(), INFINITE);
+            // The end of a terminated process is asynchronous; the result says timed out
+            // either way, so a child that is slow to go does not hold the test.
+            ::WaitForSingleObject(processHandle.get(), 30000);
             result.timedOut = true;
         }
         result.elapsedMs = std::chrono::duration<double, std::milli>(
