@@ -12,6 +12,14 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_HOST_UNIX)
                 -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/wine_launcher_paths.cmake")
     set_tests_properties(WineLauncher.PathsWithBlanksAndShellCharacters PROPERTIES TIMEOUT 60)
 
+    # It runs a test binary again only after a start that never reached the program, or after
+    # a run whose tests all passed when only Wine's loader failed on its way out.
+    add_test(NAME WineLauncher.RetriesOnlyWhatNeverRanOrPassedBeforeTheLoaderFailed
+        COMMAND "${CMAKE_COMMAND}" "-DWORK=${CMAKE_CURRENT_BINARY_DIR}/wine-launcher-retries"
+                -P "${CMAKE_CURRENT_SOURCE_DIR}/scripts/wine_launcher_retries.cmake")
+    set_tests_properties(WineLauncher.RetriesOnlyWhatNeverRanOrPassedBeforeTheLoaderFailed
+        PROPERTIES TIMEOUT 120)
+
     add_test(NAME Scripts.JobsSetting
         COMMAND "${CMAKE_CURRENT_SOURCE_DIR}/scripts/jobs_setting.sh"
                 "${PROJECT_SOURCE_DIR}/scripts/jobs.sh")
