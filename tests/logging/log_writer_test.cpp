@@ -107,13 +107,13 @@ TEST(EventTypeAndId, FollowTheLevel) {
                           {7, true, EVENTLOG_ERROR_TYPE, 101},
                           {INT32_MIN, false, 0, 0}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.level));
         WORD type = 0;
         DWORD id = 0;
-        EXPECT_EQ(details::GetEventTypeAndId(static_cast<LogLevel>(c.level), type, id), c.reported)
-            << c.level;
+        EXPECT_EQ(details::GetEventTypeAndId(static_cast<LogLevel>(c.level), type, id), c.reported);
         if (c.reported) {
-            EXPECT_EQ(type, c.type) << c.level;
-            EXPECT_EQ(id, c.id) << c.level;
+            EXPECT_EQ(type, c.type);
+            EXPECT_EQ(id, c.id);
         }
     }
 }
@@ -143,13 +143,14 @@ TEST(Writer, ReportsFromInfoUpWithTypeIdSidAndTheEscapedText) {
     const int levels[] = {1, 2, 3, 4, 5, 7};
     const std::vector<unsigned char> sid = ProcessSid();
     for (size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "event " << i);
         EXPECT_NE(got[i].source, nullptr);
-        EXPECT_EQ(got[i].type, expected[i].first) << i;
-        EXPECT_EQ(got[i].id, expected[i].second) << i;
-        EXPECT_EQ(got[i].category, 0) << i;
-        EXPECT_EQ(got[i].stringCount, 1) << i;
-        EXPECT_EQ(got[i].dataSize, 0u) << i;
-        EXPECT_EQ(got[i].sid, sid) << i;
+        EXPECT_EQ(got[i].type, expected[i].first);
+        EXPECT_EQ(got[i].id, expected[i].second);
+        EXPECT_EQ(got[i].category, 0);
+        EXPECT_EQ(got[i].stringCount, 1);
+        EXPECT_EQ(got[i].dataSize, 0u);
+        EXPECT_EQ(got[i].sid, sid);
         if (i < 6) {
             EXPECT_EQ(got[i].text, L"level " + std::to_wstring(levels[i]));
         }
