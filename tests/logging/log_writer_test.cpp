@@ -392,14 +392,14 @@ TEST(Writer, AnUnopenableLogFileLosesOnlyTheFileLine) {
 }
 
 TEST(Writer, KeepsEachThreadsOrderWithManySubmitters) {
-    constexpr int threads = 4;
-    constexpr int perThread = 2000;
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 2000;
     StartedLogger logger;
     SetLogger(LineThreadId | LineContext);
     TestThreads submitters;
-    for (int t = 0; t < threads; ++t) {
+    for (int t = 0; t < kThreads; ++t) {
         submitters.Start([t] {
-            for (int i = 0; i < perThread; ++i) {
+            for (int i = 0; i < kPerThread; ++i) {
                 LogMessage(LogLevel::Info, L"t" + std::to_wstring(t), std::to_wstring(i));
             }
         });
@@ -408,8 +408,8 @@ TEST(Writer, KeepsEachThreadsOrderWithManySubmitters) {
     StopLogger();
 
     const auto lines = ReadLogLines(logger.logPath());
-    ASSERT_EQ(lines.size(), static_cast<size_t>(threads * perThread));
-    std::vector<int> next(threads, 0);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kPerThread));
+    std::vector<int> next(kThreads, 0);
     for (const std::wstring& line : lines) {
         // threadid,tN,i
         const size_t first = line.find(L',');
@@ -418,11 +418,11 @@ TEST(Writer, KeepsEachThreadsOrderWithManySubmitters) {
         const int t = std::stoi(line.substr(first + 2, second - first - 2));
         const int i = std::stoi(line.substr(second + 1));
         ASSERT_GE(t, 0);
-        ASSERT_LT(t, threads);
+        ASSERT_LT(t, kThreads);
         EXPECT_EQ(i, next[t]) << "thread " << t;
         next[t] = i + 1;
     }
-    EXPECT_EQ(next, std::vector<int>(threads, perThread));
+    EXPECT_EQ(next, std::vector<int>(kThreads, kPerThread));
 }
 
 // The console step, seen from outside: a child writes through the logger with its standard
