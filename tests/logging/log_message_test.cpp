@@ -147,11 +147,14 @@ TEST(LogMessage, CapturesWhatLineFieldsAskForAndAlwaysTheSid) {
         bool user;
     };
     const FieldsCase cases[] = {
-        {0xFFFFFFFF, true, true, true},
-        {0xFFFFFFFF & ~(LineTime | LineThreadId), false, false, true},
-        {0xFFFFFFFF & ~LineUser, true, true, false},
-        {LineLevel | LineContext, false, false, false},
-        {LineTime, true, false, false},
+        {.fields = 0xFFFFFFFF, .time = true, .threadId = true, .user = true},
+        {.fields = 0xFFFFFFFF & ~(LineTime | LineThreadId),
+         .time = false,
+         .threadId = false,
+         .user = true},
+        {.fields = 0xFFFFFFFF & ~LineUser, .time = true, .threadId = true, .user = false},
+        {.fields = LineLevel | LineContext, .time = false, .threadId = false, .user = false},
+        {.fields = LineTime, .time = true, .threadId = false, .user = false},
     };
 
     std::wstring name;

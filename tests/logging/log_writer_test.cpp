@@ -97,15 +97,16 @@ TEST(EventTypeAndId, FollowTheLevel) {
         WORD type;
         DWORD id;
     };
-    const Case cases[] = {{-1, false, 0, 0},
-                          {0, false, 0, 0},
-                          {1, true, EVENTLOG_INFORMATION_TYPE, 103},
-                          {2, true, EVENTLOG_WARNING_TYPE, 102},
-                          {3, true, EVENTLOG_ERROR_TYPE, 101},
-                          {4, true, EVENTLOG_ERROR_TYPE, 101},
-                          {5, true, EVENTLOG_ERROR_TYPE, 101},
-                          {7, true, EVENTLOG_ERROR_TYPE, 101},
-                          {INT32_MIN, false, 0, 0}};
+    const Case cases[] = {
+        {.level = -1, .reported = false, .type = 0, .id = 0},
+        {.level = 0, .reported = false, .type = 0, .id = 0},
+        {.level = 1, .reported = true, .type = EVENTLOG_INFORMATION_TYPE, .id = 103},
+        {.level = 2, .reported = true, .type = EVENTLOG_WARNING_TYPE, .id = 102},
+        {.level = 3, .reported = true, .type = EVENTLOG_ERROR_TYPE, .id = 101},
+        {.level = 4, .reported = true, .type = EVENTLOG_ERROR_TYPE, .id = 101},
+        {.level = 5, .reported = true, .type = EVENTLOG_ERROR_TYPE, .id = 101},
+        {.level = 7, .reported = true, .type = EVENTLOG_ERROR_TYPE, .id = 101},
+        {.level = INT32_MIN, .reported = false, .type = 0, .id = 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.level));
         WORD type = 0;
