@@ -14,39 +14,46 @@ struct CommandLineCase {
     std::wstring target;
 };
 
-class ParseCommandLineTest : public testing::TestWithParam<CommandLineCase> {};
-
-TEST_P(ParseCommandLineTest, AcceptsExactlyTwoArgumentsAsGiven) {
-    const CommandLineCase& c = GetParam();
-    std::vector<const wchar_t*> argv = c.argv;
-    argv.push_back(nullptr);  // as the runtime ends argv
-    // A refused command line leaves the texts as they were.
-    std::wstring source = L"kept source";
-    std::wstring target = L"kept target";
-    EXPECT_EQ(ParseCommandLine(static_cast<int>(c.argv.size()), argv.data(), source, target),
-              c.result);
-    EXPECT_EQ(source, c.source);
-    EXPECT_EQ(target, c.target);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ParseCommandLineTest,
-    testing::Values(
-        CommandLineCase{{L"tool.exe", L"in.xml", L"out.html"}, 0, L"in.xml", L"out.html"},
-        CommandLineCase{{L"tool.exe", L"", L""}, 0, L"", L""},
+TEST(ParseCommandLine, AcceptsExactlyTwoArgumentsAsGiven) {
+    const CommandLineCase cases[] = {
+        {.argv = {L"tool.exe", L"in.xml", L"out.html"},
+         .result = 0,
+         .source = L"in.xml",
+         .target = L"out.html"},
+        {.argv = {L"tool.exe", L"", L""}, .result = 0, .source = L"", .target = L""},
         // Blanks, relative parts and separators are kept, nothing is trimmed.
-        CommandLineCase{{L"tool.exe", L"  ..\\my dossier.xml ", L"C:\\out dir\\"},
-                        0,
-                        L"  ..\\my dossier.xml ",
-                        L"C:\\out dir\\"},
-        CommandLineCase{{L"tool.exe", L"\u00C4rger.xml", L"\U0001F600.html"},
-                        0,
-                        L"\u00C4rger.xml",
-                        L"\U0001F600.html"},
-        CommandLineCase{{}, 1, L"kept source", L"kept target"},
-        CommandLineCase{{L"tool.exe"}, 1, L"kept source", L"kept target"},
-        CommandLineCase{{L"tool.exe", L"in.xml"}, 1, L"kept source", L"kept target"},
-        CommandLineCase{{L"tool.exe", L"a", L"b", L"c"}, 1, L"kept source", L"kept target"}));
+        {.argv = {L"tool.exe", L"  ..\\my dossier.xml ", L"C:\\out dir\\"},
+         .result = 0,
+         .source = L"  ..\\my dossier.xml ",
+         .target = L"C:\\out dir\\"},
+        {.argv = {L"tool.exe", L"\u00C4rger.xml", L"\U0001F600.html"},
+         .result = 0,
+         .source = L"\u00C4rger.xml",
+         .target = L"\U0001F600.html"},
+        {.argv = {}, .result = 1, .source = L"kept source", .target = L"kept target"},
+        {.argv = {L"tool.exe"}, .result = 1, .source = L"kept source", .target = L"kept target"},
+        {.argv = {L"tool.exe", L"in.xml"},
+         .result = 1,
+         .source = L"kept source",
+         .target = L"kept target"},
+        {.argv = {L"tool.exe", L"a", L"b", L"c"},
+         .result = 1,
+         .source = L"kept source",
+         .target = L"kept target"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.argv));
+        std::vector<const wchar_t*> argv = c.argv;
+        argv.push_back(nullptr);  // as the runtime ends argv
+        // A refused command line leaves the texts as they were.
+        std::wstring source = L"kept source";
+        std::wstring target = L"kept target";
+        EXPECT_EQ(ParseCommandLine(static_cast<int>(c.argv.size()), argv.data(), source, target),
+                  c.result);
+        EXPECT_EQ(source, c.source);
+        EXPECT_EQ(target, c.target);
+    }
+}
 
 TEST(ParseCommandLine, RefusesNullArgv) {
     std::wstring source;

@@ -9,7 +9,6 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
-#include <tuple>
 #include <vector>
 
 #include <boost/exception/all.hpp>
@@ -74,59 +73,68 @@ namespace {
 
 // A run with replaced steps. The logger is marked running without a writer thread, so the
 // test reads the entries the run queued; the logger's start and stop are only counted.
-class DriverTest : public testing::Test {
-  protected:
-    DriverTest() {
-        steps_.startLogger = [this] {
-            ++starts_;
+struct DriverRun {
+    DriverRun() {
+        steps.startLogger = [this] {
+            ++starts;
             return ERROR_SUCCESS;
         };
-        steps_.stopLogger = [this] {
-            ++stops_;
+        steps.stopLogger = [this] {
+            ++stops;
             CriticalSectionGuard lock(LoggerLock());
-            outputsAtStop_ = TheLogger().DefaultOutputs;
-            levelAtStop_ = TheLogger().MinimumLevel;
+            outputsAtStop = TheLogger().DefaultOutputs;
+            levelAtStop = TheLogger().MinimumLevel;
         };
-        steps_.loadLibrary = [this] {
-            ++loads_;
-            return loadResult_;
+        steps.loadLibrary = [this] {
+            ++loads;
+            return loadResult;
         };
-        steps_.findFunction = [this] { return found_; };
-        steps_.convert = [this](const std::wstring& source, const std::wstring& target) {
-            received_ = {source, target};
-            return convertResult_;
+        steps.findFunction = [this] { return found; };
+        steps.convert = [this](const std::wstring& source, const std::wstring& target) {
+            received = {source, target};
+            return convertResult;
         };
-        steps_.errorText = [](DWORD code) { return L"text of " + std::to_wstring(code); };
+        steps.errorText = [](DWORD code) { return L"text of " + std::to_wstring(code); };
     }
 
     // A run installs its invalid-parameter handler and the user's locale; both go back, so
     // that no other test of this binary runs with them.
-    ~DriverTest() override {
-        _set_invalid_parameter_handler(handlerBefore_);
-        _wsetlocale(LC_ALL, localeBefore_.c_str());
+    ~DriverRun() {
+        _set_invalid_parameter_handler(handlerBefore);
+        _wsetlocale(LC_ALL, localeBefore.c_str());
     }
+
+    // The steps capture this object.
+    DriverRun(const DriverRun&) = delete;
+    DriverRun& operator=(const DriverRun&) = delete;
 
     int Run(std::vector<const wchar_t*> args) {
         std::vector<const wchar_t*> argv{L"energyconv.exe"};
         argv.insert(argv.end(), args.begin(), args.end());
         const int argc = static_cast<int>(argv.size());
         argv.push_back(nullptr);
-        return RunConverter(argc, argv.data(), steps_);
+        return RunConverter(argc, argv.data(), steps);
     }
 
-    const _invalid_parameter_handler handlerBefore_ = _get_invalid_parameter_handler();
-    const std::wstring localeBefore_ = _wsetlocale(LC_ALL, nullptr);
-    AcceptingLogger logger_;
-    DriverSteps steps_;
-    int starts_ = 0;
-    int stops_ = 0;
-    int loads_ = 0;
-    DWORD loadResult_ = ERROR_SUCCESS;
-    bool found_ = true;
-    DWORD convertResult_ = ERROR_SUCCESS;
-    std::optional<std::pair<std::wstring, std::wstring>> received_;
-    std::uint32_t outputsAtStop_ = 0;
-    LogLevel levelAtStop_ = LogLevel::None;
+    const _invalid_parameter_handler handlerBefore = _get_invalid_parameter_handler();
+    const std::wstring localeBefore = _wsetlocale(LC_ALL, nullptr);
+    AcceptingLogger logger;
+    DriverSteps steps;
+    int starts = 0;
+    int stops = 0;
+    int loads = 0;
+    DWORD loadResult = ERROR_SUCCESS;
+    bool found = true;
+    DWORD convertResult = ERROR_SUCCESS;
+    std::optional<std::pair<std::wstring, std::wstring>> received;
+    std::uint32_t outputsAtStop = 0;
+    LogLevel levelAtStop = LogLevel::None;
+};
+
+// Tables of runs build a fresh DriverRun per row; a test of its own gets one here.
+class DriverTest : public testing::Test, public DriverRun {
+  protected:
+    using DriverRun::Run;
 };
 
 struct OutcomeCase {
@@ -141,121 +149,121 @@ struct OutcomeCase {
     bool loads;
 };
 
-class DriverOutcomeTest : public DriverTest, public testing::WithParamInterface<OutcomeCase> {};
+TEST(DriverOutcome, LogsOneEntryAndExitsWithItsCode) {
+    constexpr wchar_t kUsage[] = L"Incorrect command line parameters (expected: source target)";
+    const OutcomeCase cases[] = {
+        {.name = "NoArguments",
+         .args = {},
+         .loadResult = 0,
+         .found = true,
+         .convertResult = 0,
+         .exitCode = 87,
+         .level = LogLevel::Error,
+         .message = kUsage,
+         .loads = false},
+        {.name = "OneArgument",
+         .args = {L"a"},
+         .loadResult = 0,
+         .found = true,
+         .convertResult = 0,
+         .exitCode = 87,
+         .level = LogLevel::Error,
+         .message = kUsage,
+         .loads = false},
+        {.name = "ThreeArguments",
+         .args = {L"a", L"b", L"c"},
+         .loadResult = 0,
+         .found = true,
+         .convertResult = 0,
+         .exitCode = 87,
+         .level = LogLevel::Error,
+         .message = kUsage,
+         .loads = false},
+        {.name = "LoadFails",
+         .args = {L"a", L"b"},
+         .loadResult = 126,
+         .found = true,
+         .convertResult = 0,
+         .exitCode = 126,
+         .level = LogLevel::Error,
+         .message = L"LoadLibrary failed with: text of 126",
+         .loads = true},
+        // 127 is fixed, whatever the load or the lookup left as the last error.
+        {.name = "ExportMissing",
+         .args = {L"a", L"b"},
+         .loadResult = 0,
+         .found = false,
+         .convertResult = 0,
+         .exitCode = 127,
+         .level = LogLevel::Error,
+         .message = L"Function ConvertEnergyDossier not found",
+         .loads = true},
+        {.name = "FunctionFailsWithHresult",
+         .args = {L"a", L"b"},
+         .loadResult = 0,
+         .found = true,
+         .convertResult = 0x80070005,
+         .exitCode = 0x80070005,
+         .level = LogLevel::Error,
+         .message = L"ConvertEnergyDossier failed with: text of 2147942405",
+         .loads = true},
+        {.name = "FunctionFailsWithWin32Code",
+         .args = {L"a", L"b"},
+         .loadResult = 0,
+         .found = true,
+         .convertResult = 2,
+         .exitCode = 2,
+         .level = LogLevel::Error,
+         .message = L"ConvertEnergyDossier failed with: text of 2",
+         .loads = true},
+        {.name = "FunctionSucceeds",
+         .args = {L"a", L"b"},
+         .loadResult = 0,
+         .found = true,
+         .convertResult = 0,
+         .exitCode = 0,
+         .level = LogLevel::Info,
+         .message = L"Finished successfully",
+         .loads = true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        DriverRun run;
+        run.loadResult = c.loadResult;
+        run.found = c.found;
+        run.convertResult = c.convertResult;
 
-TEST_P(DriverOutcomeTest, LogsOneEntryAndExitsWithItsCode) {
-    const OutcomeCase& c = GetParam();
-    loadResult_ = c.loadResult;
-    found_ = c.found;
-    convertResult_ = c.convertResult;
+        EXPECT_EQ(static_cast<DWORD>(run.Run(c.args)), c.exitCode);
 
-    EXPECT_EQ(static_cast<DWORD>(Run(c.args)), c.exitCode);
-
-    const auto entries = logger_.Take();
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0]->Level, c.level);
-    EXPECT_EQ(entries[0]->Context, L"main");
-    EXPECT_EQ(entries[0]->Message, c.message);
-    EXPECT_EQ(loads_, c.loads ? 1 : 0);
-    EXPECT_EQ(starts_, 1);
-    EXPECT_EQ(stops_, 1);
-    EXPECT_EQ(outputsAtStop_, OutputConsole | OutputFile);
-    EXPECT_EQ(levelAtStop_, LogLevel::Debug);
-    EXPECT_EQ(_get_invalid_parameter_handler(), &InvalidParameterHandler);
+        const auto entries = run.logger.Take();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0]->Level, c.level);
+        EXPECT_EQ(entries[0]->Context, L"main");
+        EXPECT_EQ(entries[0]->Message, c.message);
+        EXPECT_EQ(run.loads, c.loads ? 1 : 0);
+        EXPECT_EQ(run.starts, 1);
+        EXPECT_EQ(run.stops, 1);
+        EXPECT_EQ(run.outputsAtStop, OutputConsole | OutputFile);
+        EXPECT_EQ(run.levelAtStop, LogLevel::Debug);
+        EXPECT_EQ(_get_invalid_parameter_handler(), &InvalidParameterHandler);
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Outcomes, DriverOutcomeTest,
-    testing::Values(OutcomeCase{"NoArguments",
-                                {},
-                                0,
-                                true,
-                                0,
-                                87,
-                                LogLevel::Error,
-                                L"Incorrect command line parameters (expected: source target)",
-                                false},
-                    OutcomeCase{"OneArgument",
-                                {L"a"},
-                                0,
-                                true,
-                                0,
-                                87,
-                                LogLevel::Error,
-                                L"Incorrect command line parameters (expected: source target)",
-                                false},
-                    OutcomeCase{"ThreeArguments",
-                                {L"a", L"b", L"c"},
-                                0,
-                                true,
-                                0,
-                                87,
-                                LogLevel::Error,
-                                L"Incorrect command line parameters (expected: source target)",
-                                false},
-                    OutcomeCase{"LoadFails",
-                                {L"a", L"b"},
-                                126,
-                                true,
-                                0,
-                                126,
-                                LogLevel::Error,
-                                L"LoadLibrary failed with: text of 126",
-                                true},
-                    // 127 is fixed, whatever the load or the lookup left as the last error.
-                    OutcomeCase{"ExportMissing",
-                                {L"a", L"b"},
-                                0,
-                                false,
-                                0,
-                                127,
-                                LogLevel::Error,
-                                L"Function ConvertEnergyDossier not found",
-                                true},
-                    OutcomeCase{"FunctionFailsWithHresult",
-                                {L"a", L"b"},
-                                0,
-                                true,
-                                0x80070005,
-                                0x80070005,
-                                LogLevel::Error,
-                                L"ConvertEnergyDossier failed with: text of 2147942405",
-                                true},
-                    OutcomeCase{"FunctionFailsWithWin32Code",
-                                {L"a", L"b"},
-                                0,
-                                true,
-                                2,
-                                2,
-                                LogLevel::Error,
-                                L"ConvertEnergyDossier failed with: text of 2",
-                                true},
-                    OutcomeCase{"FunctionSucceeds",
-                                {L"a", L"b"},
-                                0,
-                                true,
-                                0,
-                                0,
-                                LogLevel::Info,
-                                L"Finished successfully",
-                                true}),
-    [](const testing::TestParamInfo<OutcomeCase>& info) { return info.param.name; });
 
 TEST_F(DriverTest, PassesTheArgumentsUnchangedInTheirOrder) {
     EXPECT_EQ(Run({L"", L" C:\\x y\\\u00E9.html "}), 0);
-    ASSERT_TRUE(received_);
-    EXPECT_EQ(received_->first, L"");
-    EXPECT_EQ(received_->second, L" C:\\x y\\\u00E9.html ");
+    ASSERT_TRUE(received);
+    EXPECT_EQ(received->first, L"");
+    EXPECT_EQ(received->second, L" C:\\x y\\\u00E9.html ");
 }
 
 TEST_F(DriverTest, RunsWithTheSameCodesWhenTheLoggerDoesNotStart) {
-    steps_.startLogger = [this] {
-        ++starts_;
+    steps.startLogger = [this] {
+        ++starts;
         return static_cast<DWORD>(ERROR_ACCESS_DENIED);
     };
-    convertResult_ = 5;
+    convertResult = 5;
     EXPECT_EQ(Run({L"a", L"b"}), 5);
-    EXPECT_EQ(stops_, 1);
+    EXPECT_EQ(stops, 1);
 }
 
 // Where a step throws, and the exit code that what the run had reached by then gives: the
@@ -277,102 +285,99 @@ struct RaiseCase {
     std::wstring messagePrefix;
 };
 
-class DriverExceptionTest
-    : public DriverTest,
-      public testing::WithParamInterface<std::tuple<ThrowPointCase, RaiseCase>> {};
+// Every step that can throw, with every kind of exception the run handles.
+TEST(DriverException, LogsItAndLeavesWithTheCodeReached) {
+    const ThrowPointCase points[] = {
+        {"InStart", ThrowPoint::Start, ERROR_FUNCTION_FAILED},
+        {"InLoad", ThrowPoint::Load, ERROR_FUNCTION_FAILED},
+        {"AfterFailedLoad", ThrowPoint::LoadErrorText, ERROR_MOD_NOT_FOUND},
+        {"InLookup", ThrowPoint::Lookup, ERROR_FUNCTION_FAILED},
+        {"InConversion", ThrowPoint::Convert, ERROR_FUNCTION_FAILED},
+        {"AfterFailedConversion", ThrowPoint::ConvertErrorText, 0x80070005},
+    };
+    const RaiseCase raisings[] = {
+        {"WideText", [] { throw L"no library today"; }, L"Exception 1a: no library today"},
+        {"Boost", [] { throw BoostOnlyError(); }, L"Exception 1b: "},
+        {"Standard", [] { throw std::runtime_error("it broke"); }, L"Exception 1c: it broke"},
+        {"OutOfMemory", [] { throw std::bad_alloc(); }, L"Exception 1c: "},
+        // Both a Boost and a standard exception: the Boost handler takes it.
+        {"BoostAndStandard", [] { boost::throw_exception(std::runtime_error("both kinds")); },
+         L"Exception 1b: "},
+    };
+    for (const auto& at : points) {
+        SCOPED_TRACE(at.name);
+        for (const auto& raising : raisings) {
+            SCOPED_TRACE(raising.name);
+            DriverRun run;
+            const std::function<void()>& raise = raising.raise;
+            switch (at.point) {
+                case ThrowPoint::Start:
+                    run.steps.startLogger = [&]() -> DWORD {
+                        raise();
+                        return 0;
+                    };
+                    break;
+                case ThrowPoint::Load:
+                    run.steps.loadLibrary = [&]() -> DWORD {
+                        raise();
+                        return 0;
+                    };
+                    break;
+                case ThrowPoint::LoadErrorText:
+                    run.loadResult = ERROR_MOD_NOT_FOUND;
+                    run.steps.errorText = [&](DWORD) -> std::wstring {
+                        raise();
+                        return {};
+                    };
+                    break;
+                case ThrowPoint::Lookup:
+                    run.steps.findFunction = [&] {
+                        raise();
+                        return true;
+                    };
+                    break;
+                case ThrowPoint::Convert:
+                    run.steps.convert = [&](const std::wstring&, const std::wstring&) -> DWORD {
+                        raise();
+                        return 0;
+                    };
+                    break;
+                case ThrowPoint::ConvertErrorText:
+                    run.convertResult = 0x80070005;
+                    run.steps.errorText = [&](DWORD) -> std::wstring {
+                        raise();
+                        return {};
+                    };
+                    break;
+            }
 
-TEST_P(DriverExceptionTest, LogsItAndLeavesWithTheCodeReached) {
-    const auto& [at, raising] = GetParam();
-    const std::function<void()> raise = raising.raise;
-    switch (at.point) {
-        case ThrowPoint::Start:
-            steps_.startLogger = [&]() -> DWORD {
-                raise();
-                return 0;
-            };
-            break;
-        case ThrowPoint::Load:
-            steps_.loadLibrary = [&]() -> DWORD {
-                raise();
-                return 0;
-            };
-            break;
-        case ThrowPoint::LoadErrorText:
-            loadResult_ = ERROR_MOD_NOT_FOUND;
-            steps_.errorText = [&](DWORD) -> std::wstring {
-                raise();
-                return {};
-            };
-            break;
-        case ThrowPoint::Lookup:
-            steps_.findFunction = [&] {
-                raise();
-                return true;
-            };
-            break;
-        case ThrowPoint::Convert:
-            steps_.convert = [&](const std::wstring&, const std::wstring&) -> DWORD {
-                raise();
-                return 0;
-            };
-            break;
-        case ThrowPoint::ConvertErrorText:
-            convertResult_ = 0x80070005;
-            steps_.errorText = [&](DWORD) -> std::wstring {
-                raise();
-                return {};
-            };
-            break;
+            EXPECT_EQ(static_cast<DWORD>(run.Run({L"a", L"b"})), at.exitCode);
+
+            const auto entries = run.logger.Take();
+            ASSERT_EQ(entries.size(), 1u);
+            EXPECT_EQ(entries[0]->Level, LogLevel::Error);
+            EXPECT_EQ(entries[0]->Context, L"main");
+            EXPECT_TRUE(entries[0]->Message.starts_with(raising.messagePrefix))
+                << entries[0]->Message;
+            EXPECT_EQ(run.stops, 1);
+        }
     }
-
-    EXPECT_EQ(static_cast<DWORD>(Run({L"a", L"b"})), at.exitCode);
-
-    const auto entries = logger_.Take();
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0]->Level, LogLevel::Error);
-    EXPECT_EQ(entries[0]->Context, L"main");
-    EXPECT_TRUE(entries[0]->Message.starts_with(raising.messagePrefix)) << entries[0]->Message;
-    EXPECT_EQ(stops_, 1);
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Handlers, DriverExceptionTest,
-    testing::Combine(
-        testing::Values(
-            ThrowPointCase{"InStart", ThrowPoint::Start, ERROR_FUNCTION_FAILED},
-            ThrowPointCase{"InLoad", ThrowPoint::Load, ERROR_FUNCTION_FAILED},
-            ThrowPointCase{"AfterFailedLoad", ThrowPoint::LoadErrorText, ERROR_MOD_NOT_FOUND},
-            ThrowPointCase{"InLookup", ThrowPoint::Lookup, ERROR_FUNCTION_FAILED},
-            ThrowPointCase{"InConversion", ThrowPoint::Convert, ERROR_FUNCTION_FAILED},
-            ThrowPointCase{"AfterFailedConversion", ThrowPoint::ConvertErrorText, 0x80070005}),
-        testing::Values(RaiseCase{"WideText", [] { throw L"no library today"; },
-                                  L"Exception 1a: no library today"},
-                        RaiseCase{"Boost", [] { throw BoostOnlyError(); }, L"Exception 1b: "},
-                        RaiseCase{"Standard", [] { throw std::runtime_error("it broke"); },
-                                  L"Exception 1c: it broke"},
-                        RaiseCase{"OutOfMemory", [] { throw std::bad_alloc(); }, L"Exception 1c: "},
-                        // Both a Boost and a standard exception: the Boost handler takes it.
-                        RaiseCase{"BoostAndStandard",
-                                  [] { boost::throw_exception(std::runtime_error("both kinds")); },
-                                  L"Exception 1b: "})),
-    [](const testing::TestParamInfo<std::tuple<ThrowPointCase, RaiseCase>>& info) {
-        return std::string(std::get<0>(info.param).name) + "_" + std::get<1>(info.param).name;
-    });
 
 // The function returned 0 and wrote the target; running out of memory while that is logged
 // must not turn the run into a failure.
 TEST_F(DriverTest, ExceptionAfterTheFunctionReturnedZeroStillExitsZero) {
-    steps_.convert = [](const std::wstring&, const std::wstring&) -> DWORD {
+    steps.convert = [](const std::wstring&, const std::wstring&) -> DWORD {
         FailAllocation(0);  // the first one of the success entry
         return 0;
     };
     const int exitCode = Run({L"a", L"b"});
     StopFailingAllocations();
     EXPECT_EQ(exitCode, 0);
-    const auto entries = logger_.Take();
+    const auto entries = logger.Take();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0]->Message, L"Exception 1c: std::bad_alloc");
-    EXPECT_EQ(stops_, 1);
+    EXPECT_EQ(stops, 1);
 }
 
 // A handler that runs out of memory while it formats or submits its own entry: the entry is
@@ -407,8 +412,8 @@ TEST_F(DriverTest, HandlerThatCannotLogStillReachesTheSingleExit) {
         bool failed = true;
         for (long failAt = 0; failAt < 200 && failed; ++failAt) {
             SCOPED_TRACE(testing::Message() << "allocation " << failAt << " fails");
-            stops_ = 0;
-            steps_.convert = [&](const std::wstring&, const std::wstring&) -> DWORD {
+            stops = 0;
+            steps.convert = [&](const std::wstring&, const std::wstring&) -> DWORD {
                 c.raise(failAt);
                 return 0;
             };
@@ -423,8 +428,8 @@ TEST_F(DriverTest, HandlerThatCannotLogStillReachesTheSingleExit) {
             StopFailingAllocations();
             ASSERT_FALSE(escaped) << "an exception left the run";
             EXPECT_EQ(exitCode, ERROR_FUNCTION_FAILED);
-            EXPECT_EQ(stops_, 1);
-            const auto entries = logger_.Take();
+            EXPECT_EQ(stops, 1);
+            const auto entries = logger.Take();
             // Some failures are absorbed on the way (the user name is left out); either way
             // the entry is whole or missing.
             ASSERT_LE(entries.size(), 1u);
@@ -478,25 +483,25 @@ TEST(DriverProcess, HandlerOutOfMemoryEndsTheProcessNormallyAfterStoppingTheLogg
 }
 
 TEST_F(DriverTest, FormatErrorOfBoostGoesToTheBoostHandler) {
-    steps_.convert = [](const std::wstring&, const std::wstring&) -> DWORD {
+    steps.convert = [](const std::wstring&, const std::wstring&) -> DWORD {
         (void)(boost::wformat(L"%s and %s") % L"one").str();
         return 0;
     };
     EXPECT_EQ(Run({L"a", L"b"}), ERROR_FUNCTION_FAILED);
-    const auto entries = logger_.Take();
+    const auto entries = logger.Take();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_TRUE(entries[0]->Message.starts_with(L"Exception 1b: ")) << entries[0]->Message;
     EXPECT_NE(entries[0]->Message.find(L"too_few_args"), std::wstring::npos) << entries[0]->Message;
-    EXPECT_EQ(stops_, 1);
+    EXPECT_EQ(stops, 1);
 }
 
 TEST_F(DriverTest, BoostTextIsWidenedBytewiseAsSignedValues) {
     using RawText = boost::error_info<struct RawTextTag, std::string>;
-    steps_.convert = [](const std::wstring&, const std::wstring&) -> DWORD {
+    steps.convert = [](const std::wstring&, const std::wstring&) -> DWORD {
         throw BoostOnlyError() << RawText("<A\x7F\x80\xC3\xA4\xFF>");
     };
     Run({L"a", L"b"});
-    const auto entries = logger_.Take();
+    const auto entries = logger.Take();
     ASSERT_EQ(entries.size(), 1u);
     // No code page: UTF-8 "\xC3\xA4" is not decoded to U+00E4, each byte stands alone.
     EXPECT_NE(entries[0]->Message.find(L"<A\x7F\xFF80\xFFC3\xFFA4\xFFFF>"), std::wstring::npos)
@@ -504,10 +509,10 @@ TEST_F(DriverTest, BoostTextIsWidenedBytewiseAsSignedValues) {
 }
 
 TEST_F(DriverTest, OtherExceptionsAreNotHandled) {
-    steps_.convert = [](const std::wstring&, const std::wstring&) -> DWORD { throw 42; };
+    steps.convert = [](const std::wstring&, const std::wstring&) -> DWORD { throw 42; };
     EXPECT_THROW(Run({L"a", L"b"}), int);
-    EXPECT_EQ(stops_, 0);
-    EXPECT_TRUE(logger_.Take().empty());
+    EXPECT_EQ(stops, 0);
+    EXPECT_TRUE(logger.Take().empty());
 }
 
 }  // namespace

@@ -48,40 +48,39 @@ struct PageCase {
     std::string shown;  // the text inside <pre>, as UTF-8
 };
 
-class StandInPageTest : public StandInTest, public testing::WithParamInterface<PageCase> {};
-
-TEST_P(StandInPageTest, ShowsTheSourceTextEscaped) {
-    const PageCase& c = GetParam();
-    ASSERT_TRUE(WriteFileBytes(dir_ / L"dossier & 1.txt", c.source));
-    ASSERT_EQ(Convert(dir_ / L"dossier & 1.txt", dir_ / L"page.html"), 0u);
-    const std::string page = ReadFileBytes(dir_ / L"page.html");
-    EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n")) << page;
-    EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos) << page;
-    EXPECT_NE(page.find("<title>dossier &amp; 1.txt</title>"), std::string::npos) << page;
-    EXPECT_EQ(PreBlock(page), c.shown);
-    // Self-contained: nothing is fetched from elsewhere.
-    EXPECT_EQ(page.find("src="), std::string::npos);
-    EXPECT_EQ(page.find("href="), std::string::npos);
+TEST_F(StandInTest, ShowsTheSourceTextEscaped) {
+    const PageCase cases[] = {
+        {"Empty", "", ""},
+        {"Markup", "<script>alert(\"x&y's\")</script>",
+         "&lt;script&gt;alert(&quot;x&amp;y&#39;s&quot;)&lt;/script&gt;"},
+        {"Utf8", "Verbrauch \xC3\xA4\r\n\xE2\x82\xAC 5\n",
+         "Verbrauch \xC3\xA4\r\n\xE2\x82\xAC 5\n"},
+        {"Utf8WithMark",
+         "\xEF\xBB\xBF"
+         "a<b",
+         "a&lt;b"},
+        {"Utf16LeWithMark",
+         std::string("\xFF\xFE"
+                     "a\0<\0\xE4\0\x3D\xD8\x00\xDE",
+                     12),
+         "a&lt;\xC3\xA4\xF0\x9F\x98\x80"},
+        {"LeadingEmptyLineAndNul", std::string("\nx\0y", 4), "\nx&#xFFFD;y"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir dir;
+        ASSERT_TRUE(WriteFileBytes(dir / L"dossier & 1.txt", c.source));
+        ASSERT_EQ(Convert(dir / L"dossier & 1.txt", dir / L"page.html"), 0u);
+        const std::string page = ReadFileBytes(dir / L"page.html");
+        EXPECT_TRUE(page.starts_with("<!DOCTYPE html>\n")) << page;
+        EXPECT_NE(page.find("<meta charset=\"utf-8\">"), std::string::npos) << page;
+        EXPECT_NE(page.find("<title>dossier &amp; 1.txt</title>"), std::string::npos) << page;
+        EXPECT_EQ(PreBlock(page), c.shown);
+        // Self-contained: nothing is fetched from elsewhere.
+        EXPECT_EQ(page.find("src="), std::string::npos);
+        EXPECT_EQ(page.find("href="), std::string::npos);
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Encodings, StandInPageTest,
-    testing::Values(PageCase{"Empty", "", ""},
-                    PageCase{"Markup", "<script>alert(\"x&y's\")</script>",
-                             "&lt;script&gt;alert(&quot;x&amp;y&#39;s&quot;)&lt;/script&gt;"},
-                    PageCase{"Utf8", "Verbrauch \xC3\xA4\r\n\xE2\x82\xAC 5\n",
-                             "Verbrauch \xC3\xA4\r\n\xE2\x82\xAC 5\n"},
-                    PageCase{"Utf8WithMark",
-                             "\xEF\xBB\xBF"
-                             "a<b",
-                             "a&lt;b"},
-                    PageCase{"Utf16LeWithMark",
-                             std::string("\xFF\xFE"
-                                         "a\0<\0\xE4\0\x3D\xD8\x00\xDE",
-                                         12),
-                             "a&lt;\xC3\xA4\xF0\x9F\x98\x80"},
-                    PageCase{"LeadingEmptyLineAndNul", std::string("\nx\0y", 4), "\nx&#xFFFD;y"}),
-    [](const testing::TestParamInfo<PageCase>& info) { return info.param.name; });
 
 enum class SourceKind { Missing, File, Folder };
 
@@ -93,52 +92,75 @@ struct FailureCase {
     DWORD result;
 };
 
-class StandInFailureTest : public StandInTest, public testing::WithParamInterface<FailureCase> {};
+TEST_F(StandInTest, ReturnsTheCodeAndWritesNothing) {
+    const FailureCase cases[] = {
+        {.name = "MissingSource",
+         .kind = SourceKind::Missing,
+         .source = "",
+         .target = L"out.html",
+         .result = ERROR_FILE_NOT_FOUND},
+        {.name = "SourceIsAFolder",
+         .kind = SourceKind::Folder,
+         .source = "",
+         .target = L"out.html",
+         .result = ERROR_ACCESS_DENIED},
+        {.name = "TargetFolderMissing",
+         .kind = SourceKind::File,
+         .source = "text",
+         .target = L"none\\out.html",
+         .result = ERROR_PATH_NOT_FOUND},
+        {.name = "TargetIsAFolder",
+         .kind = SourceKind::File,
+         .source = "text",
+         .target = L"folder",
+         .result = ERROR_ACCESS_DENIED},
+        {.name = "TargetIsTheSource",
+         .kind = SourceKind::File,
+         .source = "keep me",
+         .target = L"=",
+         .result = ERROR_SHARING_VIOLATION},
+        {.name = "InvalidUtf8",
+         .kind = SourceKind::File,
+         .source = "ok \xC3\x28",
+         .target = L"out.html",
+         .result = ERROR_NO_UNICODE_TRANSLATION},
+        {.name = "Utf16WithHalfAUnit",
+         .kind = SourceKind::File,
+         .source = std::string("\xFF\xFE"
+                               "a\0b",
+                               5),
+         .target = L"out.html",
+         .result = ERROR_NO_UNICODE_TRANSLATION},
+        {.name = "Utf16WithLoneSurrogate",
+         .kind = SourceKind::File,
+         .source = std::string("\xFF\xFE"
+                               "a\0\x3D\xD8",
+                               6),
+         .target = L"out.html",
+         .result = ERROR_NO_UNICODE_TRANSLATION},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir dir;
+        const std::wstring source = dir / L"in.txt";
+        if (c.kind == SourceKind::Folder) {
+            ASSERT_TRUE(::CreateDirectoryW(source.c_str(), nullptr));
+        } else if (c.kind == SourceKind::File) {
+            ASSERT_TRUE(WriteFileBytes(source, c.source));
+        }
+        ASSERT_TRUE(::CreateDirectoryW((dir / L"folder").c_str(), nullptr));
+        const std::wstring target = c.target == L"=" ? source : dir / c.target;
 
-TEST_P(StandInFailureTest, ReturnsTheCodeAndWritesNothing) {
-    const FailureCase& c = GetParam();
-    const std::wstring source = dir_ / L"in.txt";
-    if (c.kind == SourceKind::Folder) {
-        ASSERT_TRUE(::CreateDirectoryW(source.c_str(), nullptr));
-    } else if (c.kind == SourceKind::File) {
-        ASSERT_TRUE(WriteFileBytes(source, c.source));
-    }
-    ASSERT_TRUE(::CreateDirectoryW((dir_ / L"folder").c_str(), nullptr));
-    const std::wstring target = c.target == L"=" ? source : dir_ / c.target;
+        EXPECT_EQ(Convert(source, target), c.result);
 
-    EXPECT_EQ(Convert(source, target), c.result);
-
-    if (c.target == L"=") {
-        EXPECT_EQ(ReadFileBytes(source), c.source) << "the source was overwritten";
-    } else if (c.target != L"folder") {
-        EXPECT_EQ(::GetFileAttributesW(target.c_str()), INVALID_FILE_ATTRIBUTES)
-            << "a target was written";
+        if (c.target == L"=") {
+            EXPECT_EQ(ReadFileBytes(source), c.source) << "the source was overwritten";
+        } else if (c.target != L"folder") {
+            EXPECT_EQ(::GetFileAttributesW(target.c_str()), INVALID_FILE_ATTRIBUTES)
+                << "a target was written";
+        }
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Failures, StandInFailureTest,
-    testing::Values(
-        FailureCase{"MissingSource", SourceKind::Missing, "", L"out.html", ERROR_FILE_NOT_FOUND},
-        FailureCase{"SourceIsAFolder", SourceKind::Folder, "", L"out.html", ERROR_ACCESS_DENIED},
-        FailureCase{"TargetFolderMissing", SourceKind::File, "text", L"none\\out.html",
-                    ERROR_PATH_NOT_FOUND},
-        FailureCase{"TargetIsAFolder", SourceKind::File, "text", L"folder", ERROR_ACCESS_DENIED},
-        FailureCase{"TargetIsTheSource", SourceKind::File, "keep me", L"=",
-                    ERROR_SHARING_VIOLATION},
-        FailureCase{"InvalidUtf8", SourceKind::File, "ok \xC3\x28", L"out.html",
-                    ERROR_NO_UNICODE_TRANSLATION},
-        FailureCase{"Utf16WithHalfAUnit", SourceKind::File,
-                    std::string("\xFF\xFE"
-                                "a\0b",
-                                5),
-                    L"out.html", ERROR_NO_UNICODE_TRANSLATION},
-        FailureCase{"Utf16WithLoneSurrogate", SourceKind::File,
-                    std::string("\xFF\xFE"
-                                "a\0\x3D\xD8",
-                                6),
-                    L"out.html", ERROR_NO_UNICODE_TRANSLATION}),
-    [](const testing::TestParamInfo<FailureCase>& info) { return info.param.name; });
 
 TEST_F(StandInTest, NullArgumentsGiveEPointer) {
     const std::wstring source = dir_ / L"in.txt";

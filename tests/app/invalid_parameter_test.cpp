@@ -18,34 +18,41 @@ struct ReportCase {
     std::wstring message;
 };
 
-class InvalidParameterHandlerTest : public testing::TestWithParam<ReportCase> {};
-
 // MinGW's msvcrt never calls the handler, so it is called here the way a runtime would.
-TEST_P(InvalidParameterHandlerTest, LogsOneErrorEntryAndReturns) {
-    const ReportCase& c = GetParam();
-    AcceptingLogger logger;
-    InvalidParameterHandler(c.expression, c.function, c.file, c.line, 0);
-    const auto entries = logger.Take();
-    ASSERT_EQ(entries.size(), 1u);
-    EXPECT_EQ(entries[0]->Level, LogLevel::Error);
-    EXPECT_EQ(entries[0]->Context, L"InvalidParameterHandler");
-    EXPECT_EQ(entries[0]->Message, c.message);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Reports, InvalidParameterHandlerTest,
-    testing::Values(
-        ReportCase{L"(buffer != NULL)", L"wcscpy_s", L"minkernel\\crts\\wcscpy_s.c", 4294967295u,
-                   L"Invalid parameter detected in function wcscpy_s, file "
-                   L"minkernel\\crts\\wcscpy_s.c, line: 4294967295. Expression: (buffer != NULL)"},
+TEST(InvalidParameterHandler, LogsOneErrorEntryAndReturns) {
+    const ReportCase cases[] = {
+        {.expression = L"(buffer != NULL)",
+         .function = L"wcscpy_s",
+         .file = L"minkernel\\crts\\wcscpy_s.c",
+         .line = 4294967295u,
+         .message = L"Invalid parameter detected in function wcscpy_s, file "
+                    L"minkernel\\crts\\wcscpy_s.c, line: 4294967295. Expression: (buffer != NULL)"},
         // Release runtimes pass no texts and line 0.
-        ReportCase{nullptr, nullptr, nullptr, 0,
-                   L"Invalid parameter detected in function (unknown), file (unknown), line: 0. "
-                   L"Expression: (unknown)"},
+        {.expression = nullptr,
+         .function = nullptr,
+         .file = nullptr,
+         .line = 0,
+         .message = L"Invalid parameter detected in function (unknown), file (unknown), line: 0. "
+                    L"Expression: (unknown)"},
         // Percent signs in the texts are data, not directives.
-        ReportCase{L"%s%d", L"f%1", L"", 7,
-                   L"Invalid parameter detected in function f%1, file , line: 7. Expression: "
-                   L"%s%d"}));
+        {.expression = L"%s%d",
+         .function = L"f%1",
+         .file = L"",
+         .line = 7,
+         .message = L"Invalid parameter detected in function f%1, file , line: 7. Expression: "
+                    L"%s%d"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.message));
+        AcceptingLogger logger;
+        InvalidParameterHandler(c.expression, c.function, c.file, c.line, 0);
+        const auto entries = logger.Take();
+        ASSERT_EQ(entries.size(), 1u);
+        EXPECT_EQ(entries[0]->Level, LogLevel::Error);
+        EXPECT_EQ(entries[0]->Context, L"InvalidParameterHandler");
+        EXPECT_EQ(entries[0]->Message, c.message);
+    }
+}
 
 // The Universal CRT of Visual C++ builds calls the installed handler for a bad argument and
 // then lets the function fail; MinGW's msvcrt never calls it.

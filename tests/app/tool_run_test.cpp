@@ -76,7 +76,7 @@ TEST(ToolRun, WrongArgumentCountGives87AndLoadsNothing) {
     const std::vector<std::vector<std::wstring>> argumentLists = {
         {}, {L"only-source"}, {L"a", L"b", L"c"}};
     for (const auto& args : argumentLists) {
-        SCOPED_TRACE(args.size());
+        SCOPED_TRACE(testing::PrintToString(args));
         ToolFolder tool(ENERGYCONV_FIXTURE_LOAD_MARKER);
         ExpectErrorRun(tool.Run(args), ERROR_INVALID_PARAMETER, kUsage, tool.logPath());
         EXPECT_EQ(::GetFileAttributesW((tool / L"loaded.marker").c_str()), INVALID_FILE_ATTRIBUTES);
@@ -159,9 +159,18 @@ TEST(ToolRun, FailedConversionExitsWithTheFunctionsResult) {
         DWORD code;
         std::wstring text;
     } cases[] = {
-        {"AccessDenied", "0x80070005", 0x80070005, GetErrorMessage(0x80070005)},
-        {"FileNotFound", "2", ERROR_FILE_NOT_FOUND, GetErrorMessage(ERROR_FILE_NOT_FOUND)},
-        {"AdsiCode", "0x80005000", 0x80005000, L"E_ADS_BAD_PATHNAME"},
+        {.name = "AccessDenied",
+         .result = "0x80070005",
+         .code = 0x80070005,
+         .text = GetErrorMessage(0x80070005)},
+        {.name = "FileNotFound",
+         .result = "2",
+         .code = ERROR_FILE_NOT_FOUND,
+         .text = GetErrorMessage(ERROR_FILE_NOT_FOUND)},
+        {.name = "AdsiCode",
+         .result = "0x80005000",
+         .code = 0x80005000,
+         .text = L"E_ADS_BAD_PATHNAME"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

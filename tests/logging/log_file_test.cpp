@@ -171,33 +171,36 @@ struct RetentionCase {
     size_t copiesAfter;
 };
 
-class RetentionTest : public LogFileTest, public testing::WithParamInterface<RetentionCase> {};
+TEST_F(LogFileTest, KeepsTheThreeNewestOnceMoreThanFourExist) {
+    const RetentionCase cases[] = {{0, 1}, {1, 2}, {2, 3}, {3, 4}, {4, 3}, {6, 3}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.earlierCopies << " earlier copies");
+        // A folder of its own for each row, so that no copy of one row counts in the next.
+        const TempDir rowDir;
+        const std::wstring rowLogPath = rowDir / L"tool.exe.log";
+        // Copy i is i+1 hours old; copy 0 is the youngest of the earlier ones.
+        for (int i = 0; i < c.earlierCopies; ++i) {
+            MakeFile(rowDir / (L"tool.exe.2020-01-01 00-00-0" + std::to_wstring(i) + L"-000.log"),
+                     i + 1);
+        }
+        MakeFile(rowLogPath, 0, "full");
+        UniqueFileHandle reopened = RotateLogFile(OpenLogFile(rowLogPath), rowLogPath);
+        ASSERT_TRUE(reopened);
+        EXPECT_TRUE(Exists(rowLogPath));
 
-TEST_P(RetentionTest, KeepsTheThreeNewestOnceMoreThanFourExist) {
-    // Copy i is i+1 hours old; copy 0 is the youngest of the earlier ones.
-    for (int i = 0; i < GetParam().earlierCopies; ++i) {
-        MakeFile(dir / (L"tool.exe.2020-01-01 00-00-0" + std::to_wstring(i) + L"-000.log"), i + 1);
-    }
-    MakeFile(logPath, 0, "full");
-    UniqueFileHandle reopened = RotateLogFile(OpenLogFile(logPath), logPath);
-    ASSERT_TRUE(reopened);
-    EXPECT_TRUE(Exists(logPath));
-
-    const auto copies = FilesMatching(dir.path(), L"tool.exe.*.log");
-    EXPECT_EQ(copies.size(), GetParam().copiesAfter);
-    // Whatever was deleted, it was the oldest ones.
-    for (int i = 0; i < GetParam().earlierCopies; ++i) {
-        const std::wstring name = L"tool.exe.2020-01-01 00-00-0" + std::to_wstring(i) + L"-000.log";
-        const bool kept = std::find(copies.begin(), copies.end(), name) != copies.end();
-        const bool shouldKeep = GetParam().copiesAfter > 3 || i < 2;
-        EXPECT_EQ(kept, shouldKeep) << i;
+        const auto copies = FilesMatching(rowDir.path(), L"tool.exe.*.log");
+        EXPECT_EQ(copies.size(), c.copiesAfter);
+        // Whatever was deleted, it was the oldest ones.
+        for (int i = 0; i < c.earlierCopies; ++i) {
+            const std::wstring name =
+                L"tool.exe.2020-01-01 00-00-0" + std::to_wstring(i) + L"-000.log";
+            SCOPED_TRACE(testing::PrintToString(name));
+            const bool kept = std::find(copies.begin(), copies.end(), name) != copies.end();
+            const bool shouldKeep = c.copiesAfter > 3 || i < 2;
+            EXPECT_EQ(kept, shouldKeep);
+        }
     }
 }
-
-INSTANTIATE_TEST_SUITE_P(Counts, RetentionTest,
-                         testing::Values(RetentionCase{0, 1}, RetentionCase{1, 2},
-                                         RetentionCase{2, 3}, RetentionCase{3, 4},
-                                         RetentionCase{4, 3}, RetentionCase{6, 3}));
 
 TEST_F(LogFileTest, AgeIsTheLastWriteTimeNotTheStampInTheName) {
     MakeFile(dir / L"tool.exe.2030-01-01 00-00-00-000.log", 50);  // latest name, oldest file

@@ -86,59 +86,189 @@ struct LineCase {
 };
 
 const LineCase kLineCases[] = {
-    {"AllFields", 1, L"OFFICE", L"operator", 4242, L"main", L"Finished successfully", kAllFields,
-     L"INFO ,OFFICE,operator,4242,main,Finished successfully\r\n"},
-    {"NoTime", 3, L"OFFICE", L"operator", 4242, L"main", L"Failed", kAllFields & ~LineTime,
-     L"ERROR,OFFICE,operator,4242,main,Failed\r\n"},
-    {"NoLevel", 3, L"OFFICE", L"operator", 7, L"main", L"Failed", kAllFields & ~LineLevel,
-     L"OFFICE,operator,7,main,Failed\r\n"},
-    {"NoOptionalField", 2, L"OFFICE", L"operator", 7, L"main", L"just this", 0, L"just this\r\n"},
-    {"EmptyUser", 0, L"", L"", 12, L"ctx", L"m", LineLevel | LineUser | LineThreadId,
-     L"DEBUG,,,12,m\r\n"},
-    {"EmptyMessage", 1, L"D", L"u", 12, L"main", L"", LineLevel | LineContext, L"INFO ,main,\r\n"},
-    {"MessageOfBlanksOnly", 1, L"D", L"u", 12, L"main", L" \t\r\n ", LineContext, L"main,\r\n"},
-    {"ThreadIdNotCaptured", 1, L"D", L"u", 0, L"main", L"m", LineThreadId, L"0,m\r\n"},
-    {"ThreadIdAboveSignedRange", 1, L"D", L"u", 0xFFFFFFFFu, L"main", L"m", LineThreadId,
-     L"4294967295,m\r\n"},
-    {"CrLfInsideAndAtTheEnds", 1, L"D", L"u", 1, L"main", L"  \tfirst\r\nsecond\n", LineContext,
-     L"main,first second\r\n"},
-    {"LoneCr", 1, L"D", L"u", 1, L"main", L"ab\rcd", LineContext, L"main,abcd\r\n"},
-    {"TwoLfs", 1, L"D", L"u", 1, L"main", L"ab\n\ncd", LineContext, L"main,ab  cd\r\n"},
-    {"InnerTabsAndBlanksKept", 1, L"D", L"u", 1, L"main", L"a\t b", LineContext, L"main,a\t b\r\n"},
-    {"BreaksInContextAndUser", 1, L"OF\rFICE", L"oper\nator", 1, L"ma\r\nin", L"m",
-     LineUser | LineContext, L"OFFICE,operator,main,m\r\n"},
-    {"CommasLeftAsTheyAre", 1, L"A,B", L"c", 1, L"x,y", L"one, two,", LineUser | LineContext,
-     L"A,B,c,x,y,one, two,\r\n"},
-    {"DirectivesUnchanged", 1, L"D", L"u", 1, L"%s", L"%1 %d %s %%", LineContext,
-     L"%s,%1 %d %s %%\r\n"},
-    {"UnknownLevels", 7, L"D", L"u", 1, L"c", L"m", LineLevel, L"UNKNW,m\r\n"},
-    {"NegativeLevel", -1, L"D", L"u", 1, L"c", L"m", LineLevel, L"UNKNW,m\r\n"},
+    {.name = "AllFields",
+     .level = 1,
+     .domain = L"OFFICE",
+     .user = L"operator",
+     .threadId = 4242,
+     .context = L"main",
+     .message = L"Finished successfully",
+     .fields = kAllFields,
+     .expected = L"INFO ,OFFICE,operator,4242,main,Finished successfully\r\n"},
+    {.name = "NoTime",
+     .level = 3,
+     .domain = L"OFFICE",
+     .user = L"operator",
+     .threadId = 4242,
+     .context = L"main",
+     .message = L"Failed",
+     .fields = kAllFields & ~LineTime,
+     .expected = L"ERROR,OFFICE,operator,4242,main,Failed\r\n"},
+    {.name = "NoLevel",
+     .level = 3,
+     .domain = L"OFFICE",
+     .user = L"operator",
+     .threadId = 7,
+     .context = L"main",
+     .message = L"Failed",
+     .fields = kAllFields & ~LineLevel,
+     .expected = L"OFFICE,operator,7,main,Failed\r\n"},
+    {.name = "NoOptionalField",
+     .level = 2,
+     .domain = L"OFFICE",
+     .user = L"operator",
+     .threadId = 7,
+     .context = L"main",
+     .message = L"just this",
+     .fields = 0,
+     .expected = L"just this\r\n"},
+    {.name = "EmptyUser",
+     .level = 0,
+     .domain = L"",
+     .user = L"",
+     .threadId = 12,
+     .context = L"ctx",
+     .message = L"m",
+     .fields = LineLevel | LineUser | LineThreadId,
+     .expected = L"DEBUG,,,12,m\r\n"},
+    {.name = "EmptyMessage",
+     .level = 1,
+     .domain = L"D",
+     .user = L"u",
+     .threadId = 12,
+     .context = L"main",
+     .message = L"",
+     .fields = LineLevel | LineContext,
+     .expected = L"INFO ,main,\r\n"},
+    {.name = "MessageOfBlanksOnly",
+     .level = 1,
+     .domain = L"D",
+     .user = L"u",
+     .threadId = 12,
+     .context = L"main",
+     .message = L" \t\r\n ",
+     .fields = LineContext,
+     .expected = L"main,\r\n"},
+    {.name = "ThreadIdNotCaptured",
+     .level = 1,
+     .domain = L"D",
+     .user = L"u",
+     .threadId = 0,
+     .context = L"main",
+     .message = L"m",
+     .fields = LineThreadId,
+     .expected = L"0,m\r\n"},
+    {.name = "ThreadIdAboveSignedRange",
+     .level = 1,
+     .domain = L"D",
+     .user = L"u",
+     .threadId = 0xFFFFFFFFu,
+     .context = L"main",
+     .message = L"m",
+     .fields = LineThreadId,
+     .expected = L"4294967295,m\r\n"},
+    {.name = "CrLfInsideAndAtTheEnds",
+     .level = 1,
+     .domain = L"D",
+     .user = L"u",
+     .threadId = 1,
+     .context = L"main",
+     .message = L"  \tfirst\r\nsecond\n",
+     .fields = LineContext,
+     .expected = L"main,first second\r\n"},
+    {.name = "LoneCr",
+     .level = 1,
+     .domain = L"D",
+     .user = L"u",
+     .threadId = 1,
+     .context = L"main",
+     .message = L"ab\rcd",
+     .fields = LineContext,
+     .expected = L"main,abcd\r\n"},
+    {.name = "TwoLfs",
+     .level = 1,
+     .domain = L"D",
+     .user = L"u",
+     .threadId = 1,
+     .context = L"main",
+     .message = L"ab\n\ncd",
+     .fields = LineContext,
+     .expected = L"main,ab  cd\r\n"},
+    {.name = "InnerTabsAndBlanksKept",
+     .level = 1,
+     .domain = L"D",
+     .user = L"u",
+     .threadId = 1,
+     .context = L"main",
+     .message = L"a\t b",
+     .fields = LineContext,
+     .expected = L"main,a\t b\r\n"},
+    {.name = "BreaksInContextAndUser",
+     .level = 1,
+     .domain = L"OF\rFICE",
+     .user = L"oper\nator",
+     .threadId = 1,
+     .context = L"ma\r\nin",
+     .message = L"m",
+     .fields = LineUser | LineContext,
+     .expected = L"OFFICE,operator,main,m\r\n"},
+    {.name = "CommasLeftAsTheyAre",
+     .level = 1,
+     .domain = L"A,B",
+     .user = L"c",
+     .threadId = 1,
+     .context = L"x,y",
+     .message = L"one, two,",
+     .fields = LineUser | LineContext,
+     .expected = L"A,B,c,x,y,one, two,\r\n"},
+    {.name = "DirectivesUnchanged",
+     .level = 1,
+     .domain = L"D",
+     .user = L"u",
+     .threadId = 1,
+     .context = L"%s",
+     .message = L"%1 %d %s %%",
+     .fields = LineContext,
+     .expected = L"%s,%1 %d %s %%\r\n"},
+    {.name = "UnknownLevels",
+     .level = 7,
+     .domain = L"D",
+     .user = L"u",
+     .threadId = 1,
+     .context = L"c",
+     .message = L"m",
+     .fields = LineLevel,
+     .expected = L"UNKNW,m\r\n"},
+    {.name = "NegativeLevel",
+     .level = -1,
+     .domain = L"D",
+     .user = L"u",
+     .threadId = 1,
+     .context = L"c",
+     .message = L"m",
+     .fields = LineLevel,
+     .expected = L"UNKNW,m\r\n"},
 };
 
-class FormatLogLineTest : public testing::TestWithParam<LineCase> {};
+TEST(LogLine, BuildsTheExpectedLine) {
+    for (const auto& c : kLineCases) {
+        SCOPED_TRACE(c.name);
+        LogEntry entry;
+        entry.Level = static_cast<LogLevel>(c.level);
+        entry.UserDomain = c.domain;
+        entry.UserName = c.user;
+        entry.ThreadId = c.threadId;
+        entry.Context = c.context;
+        entry.Message = c.message;
+        entry.Time = UtcFileTime(2024, 3, 5, 13, 7, 9, 42);
 
-TEST_P(FormatLogLineTest, BuildsTheExpectedLine) {
-    const LineCase& c = GetParam();
-    LogEntry entry;
-    entry.Level = static_cast<LogLevel>(c.level);
-    entry.UserDomain = c.domain;
-    entry.UserName = c.user;
-    entry.ThreadId = c.threadId;
-    entry.Context = c.context;
-    entry.Message = c.message;
-    entry.Time = UtcFileTime(2024, 3, 5, 13, 7, 9, 42);
-
-    std::wstring expected = c.expected;
-    if ((c.fields & LineTime) != 0) {
-        expected = GetTimestampString(entry.Time) + L"," + expected;
+        std::wstring expected = c.expected;
+        if ((c.fields & LineTime) != 0) {
+            expected = GetTimestampString(entry.Time) + L"," + expected;
+        }
+        EXPECT_EQ(FormatLogLine(entry, c.fields), expected);
     }
-    EXPECT_EQ(FormatLogLine(entry, c.fields), expected);
 }
-
-INSTANTIATE_TEST_SUITE_P(LogLine, FormatLogLineTest, testing::ValuesIn(kLineCases),
-                         [](const testing::TestParamInfo<LineCase>& info) {
-                             return std::string(info.param.name);
-                         });
 
 TEST(LogLine, TimeFieldLeadsWithTheTextOfTheEntrysTime) {
     LogEntry entry;
@@ -182,7 +312,8 @@ TEST(LevelTag, EveryLevelHasItsSixCharacterTag) {
         {std::numeric_limits<std::int32_t>::min(), L"UNKNW,"},
     };
     for (const auto& c : cases) {
-        EXPECT_STREQ(details::GetLevelTag(static_cast<LogLevel>(c.level)), c.tag) << c.level;
+        SCOPED_TRACE(testing::PrintToString(c.level));
+        EXPECT_STREQ(details::GetLevelTag(static_cast<LogLevel>(c.level)), c.tag);
     }
 }
 
@@ -196,14 +327,39 @@ TEST(Timestamp, FormatsCalendarFieldsAndOffset) {
         unsigned minutes;
         const wchar_t* expected;
     } cases[] = {
-        {{2024, 3, 2, 5, 14, 7, 9, 42}, true, 1, 0, L"2024-03-05 14:07:09.042 +0100"},
-        {{2024, 3, 2, 5, 5, 37, 9, 42}, false, 3, 0, L"2024-03-05 05:37:09.042 -0300"},
-        {{2024, 12, 2, 31, 23, 59, 59, 999}, true, 5, 30, L"2024-12-31 23:59:59.999 +0530"},
-        {{1601, 1, 1, 1, 0, 0, 0, 0}, true, 0, 0, L"1601-01-01 00:00:00.000 +0000"},
-        {{7, 1, 0, 2, 3, 4, 5, 6}, false, 9, 45, L"0007-01-02 03:04:05.006 -0945"},
-        {{2024, 6, 0, 30, 12, 0, 0, 100}, true, 14, 0, L"2024-06-30 12:00:00.100 +1400"},
+        {.local = {2024, 3, 2, 5, 14, 7, 9, 42},
+         .ahead = true,
+         .hours = 1,
+         .minutes = 0,
+         .expected = L"2024-03-05 14:07:09.042 +0100"},
+        {.local = {2024, 3, 2, 5, 5, 37, 9, 42},
+         .ahead = false,
+         .hours = 3,
+         .minutes = 0,
+         .expected = L"2024-03-05 05:37:09.042 -0300"},
+        {.local = {2024, 12, 2, 31, 23, 59, 59, 999},
+         .ahead = true,
+         .hours = 5,
+         .minutes = 30,
+         .expected = L"2024-12-31 23:59:59.999 +0530"},
+        {.local = {1601, 1, 1, 1, 0, 0, 0, 0},
+         .ahead = true,
+         .hours = 0,
+         .minutes = 0,
+         .expected = L"1601-01-01 00:00:00.000 +0000"},
+        {.local = {7, 1, 0, 2, 3, 4, 5, 6},
+         .ahead = false,
+         .hours = 9,
+         .minutes = 45,
+         .expected = L"0007-01-02 03:04:05.006 -0945"},
+        {.local = {2024, 6, 0, 30, 12, 0, 0, 100},
+         .ahead = true,
+         .hours = 14,
+         .minutes = 0,
+         .expected = L"2024-06-30 12:00:00.100 +1400"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.expected));
         const std::wstring text = details::FormatTimestamp(c.local, c.ahead, c.hours, c.minutes);
         EXPECT_EQ(text, c.expected);
         EXPECT_EQ(text.size(), 29u) << text;
@@ -258,7 +414,8 @@ CHILD_ROLE(TimestampInZone) {
     for (const auto& e : expectations) {
         if (argument == e.zone) {
             for (int i = 0; i < 3; ++i) {
-                EXPECT_EQ(GetTimestampString(moments[i]), e.texts[i]) << i;
+                SCOPED_TRACE(testing::PrintToString(e.texts[i]));
+                EXPECT_EQ(GetTimestampString(moments[i]), e.texts[i]);
             }
             return 0;
         }

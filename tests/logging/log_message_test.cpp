@@ -111,9 +111,9 @@ TEST(LogMessage, DropsEveryLevelBeforeTheLoggerRuns) {
 
 TEST(LogMessage, AcceptsLevelsFromMinimumLevelUpInSignedOrder) {
     struct LevelCase {
-        LogLevel Minimum;
-        std::int32_t Level;
-        bool Accepted;
+        LogLevel minimum;
+        std::int32_t level;
+        bool accepted;
     };
     const LevelCase cases[] = {
         {LogLevel::Warning, 2, true},
@@ -128,30 +128,33 @@ TEST(LogMessage, AcceptsLevelsFromMinimumLevelUpInSignedOrder) {
     AcceptingLogger accepting;
     for (const LevelCase& c : cases) {
         SCOPED_TRACE(testing::Message()
-                     << "minimum " << static_cast<int>(c.Minimum) << ", level " << c.Level);
-        SetMinimumLevel(c.Minimum);
-        LogMessage(static_cast<LogLevel>(c.Level), L"main", L"boundary");
+                     << "minimum " << static_cast<int>(c.minimum) << ", level " << c.level);
+        SetMinimumLevel(c.minimum);
+        LogMessage(static_cast<LogLevel>(c.level), L"main", L"boundary");
         const auto entries = accepting.Take();
-        ASSERT_EQ(entries.size(), c.Accepted ? 1u : 0u);
-        if (c.Accepted) {
-            EXPECT_EQ(static_cast<std::int32_t>(entries[0]->Level), c.Level);
+        ASSERT_EQ(entries.size(), c.accepted ? 1u : 0u);
+        if (c.accepted) {
+            EXPECT_EQ(static_cast<std::int32_t>(entries[0]->Level), c.level);
         }
     }
 }
 
 TEST(LogMessage, CapturesWhatLineFieldsAskForAndAlwaysTheSid) {
     struct FieldsCase {
-        std::uint32_t Fields;
-        bool Time;
-        bool ThreadId;
-        bool User;
+        std::uint32_t fields;
+        bool time;
+        bool threadId;
+        bool user;
     };
     const FieldsCase cases[] = {
-        {0xFFFFFFFF, true, true, true},
-        {0xFFFFFFFF & ~(LineTime | LineThreadId), false, false, true},
-        {0xFFFFFFFF & ~LineUser, true, true, false},
-        {LineLevel | LineContext, false, false, false},
-        {LineTime, true, false, false},
+        {.fields = 0xFFFFFFFF, .time = true, .threadId = true, .user = true},
+        {.fields = 0xFFFFFFFF & ~(LineTime | LineThreadId),
+         .time = false,
+         .threadId = false,
+         .user = true},
+        {.fields = 0xFFFFFFFF & ~LineUser, .time = true, .threadId = true, .user = false},
+        {.fields = LineLevel | LineContext, .time = false, .threadId = false, .user = false},
+        {.fields = LineTime, .time = true, .threadId = false, .user = false},
     };
 
     std::wstring name;
@@ -169,8 +172,8 @@ TEST(LogMessage, CapturesWhatLineFieldsAskForAndAlwaysTheSid) {
 
     AcceptingLogger accepting;
     for (const FieldsCase& c : cases) {
-        SCOPED_TRACE(testing::Message() << "LineFields 0x" << std::hex << c.Fields);
-        SetLineFields(c.Fields);
+        SCOPED_TRACE(testing::Message() << "LineFields 0x" << std::hex << c.fields);
+        SetLineFields(c.fields);
         const std::uint64_t before = NowTicks();
         LogMessage(LogLevel::Error, L"CreateFileAPIWrapper", L"Cannot open C:\\data\\in.xml");
         const std::uint64_t after = NowTicks();
@@ -187,15 +190,15 @@ TEST(LogMessage, CapturesWhatLineFieldsAskForAndAlwaysTheSid) {
         EXPECT_EQ(entry.Context, L"CreateFileAPIWrapper");
         EXPECT_EQ(entry.Level, LogLevel::Error);
         EXPECT_EQ(entry.Outputs, UseDefaultOutputs);
-        if (c.Time) {
+        if (c.time) {
             EXPECT_GE(Ticks(entry.Time), before);
             EXPECT_LE(Ticks(entry.Time), after);
         } else {
             EXPECT_EQ(Ticks(entry.Time), 0u);
         }
-        EXPECT_EQ(entry.ThreadId, c.ThreadId ? ::GetCurrentThreadId() : 0u);
-        EXPECT_EQ(entry.UserDomain, c.User ? expectedDomain : L"");
-        EXPECT_EQ(entry.UserName, c.User ? expectedUser : L"");
+        EXPECT_EQ(entry.ThreadId, c.threadId ? ::GetCurrentThreadId() : 0u);
+        EXPECT_EQ(entry.UserDomain, c.user ? expectedDomain : L"");
+        EXPECT_EQ(entry.UserName, c.user ? expectedUser : L"");
         ASSERT_NE(entry.Sid, nullptr);
         EXPECT_TRUE(::EqualSid(entry.Sid, processSid));
     }
@@ -214,9 +217,9 @@ void SubmitStraightToTheQueue(const std::wstring& text) {
 TEST(LogMessage, ConcurrentSubmittersLoseNothingAndKeepEachThreadsOrder) {
     constexpr int kThreads = 4;
     struct SubmitCase {
-        const char* Name;
-        void (*Submit)(const std::wstring&);
-        int PerThread;
+        const char* name;
+        void (*submit)(const std::wstring&);
+        int perThread;
     };
     // LogMessage spends most of its time in the system, so pushes collide more often when
     // they come straight.
@@ -227,11 +230,11 @@ TEST(LogMessage, ConcurrentSubmittersLoseNothingAndKeepEachThreadsOrder) {
     AcceptingLogger accepting;
 
     for (const SubmitCase& c : cases) {
-        SCOPED_TRACE(c.Name);
+        SCOPED_TRACE(c.name);
         struct Seen {
-            std::vector<std::vector<int>> PerThread = std::vector<std::vector<int>>(kThreads);
-            DWORD Error = 0xDEADBEEF;
-            bool Garbled = false;
+            std::vector<std::vector<int>> perThread = std::vector<std::vector<int>>(kThreads);
+            DWORD error = 0xDEADBEEF;
+            bool garbled = false;
         };
         // The test takes the writer's place as the single consumer, popping while they push.
         auto consumer = StartOnThread([] {
@@ -244,12 +247,12 @@ TEST(LogMessage, ConcurrentSubmittersLoseNothingAndKeepEachThreadsOrder) {
                     int index = -1;
                     if (swscanf(entry->Message.c_str(), L"%d:%d", &thread, &index) != 2 ||
                         thread < 0 || thread >= kThreads) {
-                        seen.Garbled = true;
+                        seen.garbled = true;
                     } else {
-                        seen.PerThread[thread].push_back(index);
+                        seen.perThread[thread].push_back(index);
                     }
                 } else if (error != LogQueue::kStaleWakeUp) {
-                    seen.Error = error;
+                    seen.error = error;
                     return seen;
                 }
             }
@@ -260,8 +263,8 @@ TEST(LogMessage, ConcurrentSubmittersLoseNothingAndKeepEachThreadsOrder) {
         for (int t = 0; t < kThreads; ++t) {
             producers.Start([t, &start, &c] {
                 ASSERT_TRUE(start.ArriveAndWait(kHangLimitMs)) << "the other producers to start";
-                for (int i = 0; i < c.PerThread; ++i) {
-                    c.Submit(std::to_wstring(t) + L":" + std::to_wstring(i));
+                for (int i = 0; i < c.perThread; ++i) {
+                    c.submit(std::to_wstring(t) + L":" + std::to_wstring(i));
                 }
             });
         }
@@ -271,14 +274,14 @@ TEST(LogMessage, ConcurrentSubmittersLoseNothingAndKeepEachThreadsOrder) {
         ASSERT_EQ(consumer.wait_for(kWorkLimit), std::future_status::ready)
             << "the consumer to take every entry and the stop request";
         const Seen seen = consumer.get();
-        EXPECT_EQ(seen.Error, 0u) << "the consumer ended on a failed Pop";
-        EXPECT_FALSE(seen.Garbled);
-        std::vector<int> expected(c.PerThread);
-        for (int i = 0; i < c.PerThread; ++i) {
+        EXPECT_EQ(seen.error, 0u) << "the consumer ended on a failed Pop";
+        EXPECT_FALSE(seen.garbled);
+        std::vector<int> expected(c.perThread);
+        for (int i = 0; i < c.perThread; ++i) {
             expected[i] = i;
         }
         for (int t = 0; t < kThreads; ++t) {
-            EXPECT_EQ(seen.PerThread[t], expected) << "entries of thread " << t;
+            EXPECT_EQ(seen.perThread[t], expected) << "entries of thread " << t;
         }
     }
 }

@@ -45,7 +45,8 @@ TEST(LogOptions, BitsAndLevelsHaveTheirFixedNumbers) {
         {"LogLevel::None", Number(LogLevel::None), 5},
     };
     for (const ValueCase& c : cases) {
-        EXPECT_EQ(c.value, c.expected) << c.name;
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(c.value, c.expected);
     }
 }
 

@@ -28,14 +28,14 @@ std::unique_ptr<LogEntry> MakeEntry(const wchar_t* message) {
 }
 
 struct Popped {
-    std::unique_ptr<LogEntry> Entry;
-    DWORD Error = 0xDEADBEEF;
+    std::unique_ptr<LogEntry> entry;
+    DWORD error = 0xDEADBEEF;
 };
 
 auto StartPop(LogQueue& queue) {
     return StartOnThread([&queue] {
         Popped popped;
-        popped.Entry = queue.Pop(popped.Error);
+        popped.entry = queue.Pop(popped.error);
         return popped;
     });
 }
@@ -43,16 +43,16 @@ auto StartPop(LogQueue& queue) {
 // A queue whose handles the test can also reach, to signal or inspect the event directly.
 struct OpenQueue {
     OpenQueue()
-        : Mutex(::CreateMutexW(nullptr, FALSE, nullptr)),
-          Event(::CreateEventW(nullptr, FALSE, FALSE, nullptr)),
-          Queue(details::QueueHandles{UniqueHandle(Mutex), UniqueHandle(Event)}) {}
+        : mutex(::CreateMutexW(nullptr, FALSE, nullptr)),
+          event(::CreateEventW(nullptr, FALSE, FALSE, nullptr)),
+          queue(details::QueueHandles{UniqueHandle(mutex), UniqueHandle(event)}) {}
 
     // Takes the signal if there is one: the event resets itself when a wait passes.
-    bool EventSignalled() const { return ::WaitForSingleObject(Event, 0) == WAIT_OBJECT_0; }
+    bool EventSignalled() const { return ::WaitForSingleObject(event, 0) == WAIT_OBJECT_0; }
 
-    const HANDLE Mutex;
-    const HANDLE Event;
-    LogQueue Queue;
+    const HANDLE mutex;
+    const HANDLE event;
+    LogQueue queue;
 };
 
 TEST(LogQueue, PopWaitsOnAnEmptyQueueForEachPushAndForTheStopRequest) {
@@ -63,57 +63,57 @@ TEST(LogQueue, PopWaitsOnAnEmptyQueueForEachPushAndForTheStopRequest) {
     queue.Push(MakeEntry(L"first"));
     ASSERT_EQ(first.wait_for(kHangLimit), std::future_status::ready);
     Popped popped = first.get();
-    ASSERT_NE(popped.Entry, nullptr);
-    EXPECT_EQ(popped.Entry->Message, L"first");
-    EXPECT_EQ(popped.Error, 0u);
+    ASSERT_NE(popped.entry, nullptr);
+    EXPECT_EQ(popped.entry->Message, L"first");
+    EXPECT_EQ(popped.error, 0u);
 
     auto stop = StartPop(queue);
     EXPECT_EQ(stop.wait_for(300ms), std::future_status::timeout) << "Pop returned unasked";
     queue.Push(nullptr);
     ASSERT_EQ(stop.wait_for(kHangLimit), std::future_status::ready);
     popped = stop.get();
-    EXPECT_EQ(popped.Entry, nullptr);
-    EXPECT_EQ(popped.Error, 0u);
+    EXPECT_EQ(popped.entry, nullptr);
+    EXPECT_EQ(popped.error, 0u);
 }
 
 TEST(LogQueue, TwoPushesAndOneWakeUpGiveBothInOrderWithoutASecondWait) {
     OpenQueue open;
-    open.Queue.Push(MakeEntry(L"one"));
-    open.Queue.Push(MakeEntry(L"two"));  // the auto-reset event holds a single wake-up
+    open.queue.Push(MakeEntry(L"one"));
+    open.queue.Push(MakeEntry(L"two"));  // the auto-reset event holds a single wake-up
 
     DWORD error = 0xDEADBEEF;
-    std::unique_ptr<LogEntry> entry = open.Queue.Pop(error);
+    std::unique_ptr<LogEntry> entry = open.queue.Pop(error);
     ASSERT_NE(entry, nullptr);
     EXPECT_EQ(entry->Message, L"one");
     EXPECT_EQ(error, 0u);
     EXPECT_FALSE(open.EventSignalled()) << "a Pop that finds entries clears the signal";
 
     // No signal is pending now: a Pop that waited would hang until the rescue push below.
-    auto next = StartPop(open.Queue);
+    auto next = StartPop(open.queue);
     const bool returned = next.wait_for(kHangLimit) == std::future_status::ready;
     if (!returned) {
-        open.Queue.Push(nullptr);
+        open.queue.Push(nullptr);
     }
     ASSERT_TRUE(returned) << "Pop waited although an entry was queued";
     Popped popped = next.get();
-    ASSERT_NE(popped.Entry, nullptr);
-    EXPECT_EQ(popped.Entry->Message, L"two");
-    EXPECT_EQ(popped.Error, 0u);
+    ASSERT_NE(popped.entry, nullptr);
+    EXPECT_EQ(popped.entry->Message, L"two");
+    EXPECT_EQ(popped.error, 0u);
 }
 
 TEST(LogQueue, AStaleSignalGivesNullWith487AndLeavesTheQueueUsable) {
     OpenQueue open;
-    ASSERT_TRUE(::SetEvent(open.Event));
+    ASSERT_TRUE(::SetEvent(open.event));
 
     DWORD error = 0xDEADBEEF;
-    EXPECT_EQ(open.Queue.Pop(error), nullptr);
+    EXPECT_EQ(open.queue.Pop(error), nullptr);
     EXPECT_EQ(error, LogQueue::kStaleWakeUp);
     EXPECT_EQ(LogQueue::kStaleWakeUp, 487u);
 
-    open.Queue.Push(MakeEntry(L"after"));
-    open.Queue.Push(MakeEntry(L"later"));
+    open.queue.Push(MakeEntry(L"after"));
+    open.queue.Push(MakeEntry(L"later"));
     for (const wchar_t* expected : {L"after", L"later"}) {
-        std::unique_ptr<LogEntry> entry = open.Queue.Pop(error);
+        std::unique_ptr<LogEntry> entry = open.queue.Pop(error);
         ASSERT_NE(entry, nullptr);
         EXPECT_EQ(entry->Message, expected);
         EXPECT_EQ(error, 0u);
@@ -135,7 +135,8 @@ TEST(LogQueue, WithoutItsMutexPushDropsAndPopFails) {
 }
 
 TEST(LogQueue, WithoutItsEventPopGivesWhatIsQueuedThenFails) {
-    LogQueue queue(details::QueueHandles{UniqueHandle(::CreateMutexW(nullptr, FALSE, nullptr)), UniqueHandle()});
+    LogQueue queue(details::QueueHandles{UniqueHandle(::CreateMutexW(nullptr, FALSE, nullptr)),
+                                         UniqueHandle()});
     queue.Push(MakeEntry(L"queued"));
 
     DWORD error = 0xDEADBEEF;
@@ -152,26 +153,26 @@ TEST(LogQueue, AnAbandonedMutexFailsOneWaitAndIsNotLeftHeld) {
     OpenQueue open;
     // A thread that ends while it owns the mutex leaves it abandoned.
     TestThreads owner;
-    owner.Start([mutex = open.Mutex] {
+    owner.Start([mutex = open.mutex] {
         EXPECT_EQ(::WaitForSingleObject(mutex, kHangLimitMs), WAIT_OBJECT_0);
     });
     owner.JoinWithin(kHangLimitMs, "a thread to take the queue's mutex and end");
 
-    open.Queue.Push(MakeEntry(L"dropped"));  // its wait reports the abandonment
+    open.queue.Push(MakeEntry(L"dropped"));  // its wait reports the abandonment
 
     // From another thread: this one would pass a mutex it still held.
     auto other = StartOnThread([&open] {
-        open.Queue.Push(MakeEntry(L"kept"));
+        open.queue.Push(MakeEntry(L"kept"));
         Popped popped;
-        popped.Entry = open.Queue.Pop(popped.Error);
+        popped.entry = open.queue.Pop(popped.error);
         return popped;
     });
     ASSERT_EQ(other.wait_for(kHangLimit), std::future_status::ready)
         << "the mutex stayed held after the abandoned wait";
     Popped popped = other.get();
-    ASSERT_NE(popped.Entry, nullptr);
-    EXPECT_EQ(popped.Entry->Message, L"kept");
-    EXPECT_EQ(popped.Error, 0u);
+    ASSERT_NE(popped.entry, nullptr);
+    EXPECT_EQ(popped.entry->Message, L"kept");
+    EXPECT_EQ(popped.error, 0u);
 }
 
 }  // namespace

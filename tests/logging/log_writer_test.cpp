@@ -97,23 +97,24 @@ TEST(EventTypeAndId, FollowTheLevel) {
         WORD type;
         DWORD id;
     };
-    const Case cases[] = {{-1, false, 0, 0},
-                          {0, false, 0, 0},
-                          {1, true, EVENTLOG_INFORMATION_TYPE, 103},
-                          {2, true, EVENTLOG_WARNING_TYPE, 102},
-                          {3, true, EVENTLOG_ERROR_TYPE, 101},
-                          {4, true, EVENTLOG_ERROR_TYPE, 101},
-                          {5, true, EVENTLOG_ERROR_TYPE, 101},
-                          {7, true, EVENTLOG_ERROR_TYPE, 101},
-                          {INT32_MIN, false, 0, 0}};
+    const Case cases[] = {
+        {.level = -1, .reported = false, .type = 0, .id = 0},
+        {.level = 0, .reported = false, .type = 0, .id = 0},
+        {.level = 1, .reported = true, .type = EVENTLOG_INFORMATION_TYPE, .id = 103},
+        {.level = 2, .reported = true, .type = EVENTLOG_WARNING_TYPE, .id = 102},
+        {.level = 3, .reported = true, .type = EVENTLOG_ERROR_TYPE, .id = 101},
+        {.level = 4, .reported = true, .type = EVENTLOG_ERROR_TYPE, .id = 101},
+        {.level = 5, .reported = true, .type = EVENTLOG_ERROR_TYPE, .id = 101},
+        {.level = 7, .reported = true, .type = EVENTLOG_ERROR_TYPE, .id = 101},
+        {.level = INT32_MIN, .reported = false, .type = 0, .id = 0}};
     for (const Case& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.level));
         WORD type = 0;
         DWORD id = 0;
-        EXPECT_EQ(details::GetEventTypeAndId(static_cast<LogLevel>(c.level), type, id), c.reported)
-            << c.level;
+        EXPECT_EQ(details::GetEventTypeAndId(static_cast<LogLevel>(c.level), type, id), c.reported);
         if (c.reported) {
-            EXPECT_EQ(type, c.type) << c.level;
-            EXPECT_EQ(id, c.id) << c.level;
+            EXPECT_EQ(type, c.type);
+            EXPECT_EQ(id, c.id);
         }
     }
 }
@@ -143,13 +144,14 @@ TEST(Writer, ReportsFromInfoUpWithTypeIdSidAndTheEscapedText) {
     const int levels[] = {1, 2, 3, 4, 5, 7};
     const std::vector<unsigned char> sid = ProcessSid();
     for (size_t i = 0; i < got.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "event " << i);
         EXPECT_NE(got[i].source, nullptr);
-        EXPECT_EQ(got[i].type, expected[i].first) << i;
-        EXPECT_EQ(got[i].id, expected[i].second) << i;
-        EXPECT_EQ(got[i].category, 0) << i;
-        EXPECT_EQ(got[i].stringCount, 1) << i;
-        EXPECT_EQ(got[i].dataSize, 0u) << i;
-        EXPECT_EQ(got[i].sid, sid) << i;
+        EXPECT_EQ(got[i].type, expected[i].first);
+        EXPECT_EQ(got[i].id, expected[i].second);
+        EXPECT_EQ(got[i].category, 0);
+        EXPECT_EQ(got[i].stringCount, 1);
+        EXPECT_EQ(got[i].dataSize, 0u);
+        EXPECT_EQ(got[i].sid, sid);
         if (i < 6) {
             EXPECT_EQ(got[i].text, L"level " + std::to_wstring(levels[i]));
         }
@@ -391,14 +393,14 @@ TEST(Writer, AnUnopenableLogFileLosesOnlyTheFileLine) {
 }
 
 TEST(Writer, KeepsEachThreadsOrderWithManySubmitters) {
-    constexpr int threads = 4;
-    constexpr int perThread = 2000;
+    constexpr int kThreads = 4;
+    constexpr int kPerThread = 2000;
     StartedLogger logger;
     SetLogger(LineThreadId | LineContext);
     TestThreads submitters;
-    for (int t = 0; t < threads; ++t) {
+    for (int t = 0; t < kThreads; ++t) {
         submitters.Start([t] {
-            for (int i = 0; i < perThread; ++i) {
+            for (int i = 0; i < kPerThread; ++i) {
                 LogMessage(LogLevel::Info, L"t" + std::to_wstring(t), std::to_wstring(i));
             }
         });
@@ -407,8 +409,8 @@ TEST(Writer, KeepsEachThreadsOrderWithManySubmitters) {
     StopLogger();
 
     const auto lines = ReadLogLines(logger.logPath());
-    ASSERT_EQ(lines.size(), static_cast<size_t>(threads * perThread));
-    std::vector<int> next(threads, 0);
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kPerThread));
+    std::vector<int> next(kThreads, 0);
     for (const std::wstring& line : lines) {
         // threadid,tN,i
         const size_t first = line.find(L',');
@@ -417,11 +419,11 @@ TEST(Writer, KeepsEachThreadsOrderWithManySubmitters) {
         const int t = std::stoi(line.substr(first + 2, second - first - 2));
         const int i = std::stoi(line.substr(second + 1));
         ASSERT_GE(t, 0);
-        ASSERT_LT(t, threads);
+        ASSERT_LT(t, kThreads);
         EXPECT_EQ(i, next[t]) << "thread " << t;
         next[t] = i + 1;
     }
-    EXPECT_EQ(next, std::vector<int>(threads, perThread));
+    EXPECT_EQ(next, std::vector<int>(kThreads, kPerThread));
 }
 
 // The console step, seen from outside: a child writes through the logger with its standard

@@ -5,9 +5,9 @@
 namespace {
 
 struct SplitCase {
-    const wchar_t* Name;
-    const wchar_t* Domain;
-    const wchar_t* User;
+    const wchar_t* name;
+    const wchar_t* domain;
+    const wchar_t* user;
 };
 
 TEST(SplitUserName, TakesExactlyTwoPartsAndNothingElse) {
@@ -21,12 +21,12 @@ TEST(SplitUserName, TakesExactlyTwoPartsAndNothingElse) {
         {L"", L"", L""},
     };
     for (const SplitCase& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(std::wstring(c.Name)));
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.name)));
         std::wstring domain = L"stale domain";
         std::wstring user = L"stale user";
-        SplitUserName(c.Name, domain, user);
-        EXPECT_EQ(domain, c.Domain);
-        EXPECT_EQ(user, c.User);
+        SplitUserName(c.name, domain, user);
+        EXPECT_EQ(domain, c.domain);
+        EXPECT_EQ(user, c.user);
     }
 }
 

@@ -100,8 +100,10 @@ TEST(Fault, UnusableLogPathsFailCleanly) {
     // A missing drive: the open finds no path, and the folder chain stops at the drive.
     const std::wstring folder = MissingDrive() + L"\\logs";
     HANDLE file = INVALID_HANDLE_VALUE;
-    EXPECT_EQ(CreateFileAPIWrapper(&file, GENERIC_WRITE, 7, nullptr, OPEN_ALWAYS, 0, nullptr, /*notFoundIsSuccess=*/false,
-                                   /*logErrors=*/false, /*logNotFound=*/false, /*created=*/nullptr, folder + L"\\tool.exe.log"),
+    EXPECT_EQ(CreateFileAPIWrapper(&file, GENERIC_WRITE, 7, nullptr, OPEN_ALWAYS, 0, nullptr,
+                                   /*notFoundIsSuccess=*/false,
+                                   /*logErrors=*/false, /*logNotFound=*/false, /*created=*/nullptr,
+                                   folder + L"\\tool.exe.log"),
               static_cast<DWORD>(ERROR_PATH_NOT_FOUND));
     EXPECT_EQ(file, INVALID_HANDLE_VALUE);
     EXPECT_EQ(CreateDirectoryRecursive(/*logErrors=*/false, /*logInfo=*/false, folder),

@@ -104,21 +104,21 @@ void CheckLines(const std::vector<std::wstring>& lines, const std::vector<DWORD>
 }
 
 TEST(Load, ManyThreadsLoseNothingAndEveryLineIsWellFormed) {
-    constexpr int perThread = 1000;
+    constexpr int kPerThread = 1000;
     const std::wstring padding = L"entry from a busy thread";
     StartedLogger logger;
     LoggerSettings settings(kAllFields, 0xA00000);
-    const std::vector<DWORD> ids = SubmitFromThreads(perThread, padding);
+    const std::vector<DWORD> ids = SubmitFromThreads(kPerThread, padding);
     StopLogger();
 
     const std::string bytes = ReadFileBytes(logger.logPath());
     EXPECT_EQ(bytes.size() % 2, 0u);
     // One mark at the start and whole lines; see ReadLogLines.
     const std::vector<std::wstring> lines = ReadLogLines(logger.logPath());
-    ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * perThread));
+    ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kPerThread));
     std::vector<int> last(kThreads, -1);
     CheckLines(lines, ids, padding, last);
-    EXPECT_EQ(last, std::vector<int>(kThreads, perThread - 1));
+    EXPECT_EQ(last, std::vector<int>(kThreads, kPerThread - 1));
 }
 
 // The log and its rotated copies in `dir`, oldest first: copies by the time stamp in their
@@ -135,7 +135,7 @@ size_t RotatedCopyCount(const TempDir& dir) {
 }
 
 TEST(Load, RotationUnderLoadKeepsWholeLinesInOrderAndFewCopies) {
-    constexpr int perThread = 600;
+    constexpr int kPerThread = 600;
     constexpr std::uint32_t kMaxSize = 4096;
     const std::wstring padding = L"rotating";
     StartedLogger logger;
@@ -155,7 +155,7 @@ TEST(Load, RotationUnderLoadKeepsWholeLinesInOrderAndFewCopies) {
             ::Sleep(20);
         }
     });
-    const std::vector<DWORD> ids = SubmitFromThreads(perThread, padding);
+    const std::vector<DWORD> ids = SubmitFromThreads(kPerThread, padding);
     StopLogger();
     submitting = false;
     watcher.JoinWithin(kStartLimitMs, "the copy watcher to take LoggerLock and end");
@@ -179,13 +179,14 @@ TEST(Load, RotationUnderLoadKeepsWholeLinesInOrderAndFewCopies) {
     // A copy was rotated at its first entry past the maximum: it holds more than the maximum,
     // and at most one line more.
     for (size_t i = 0; i + 1 < files.size(); ++i) {
+        SCOPED_TRACE(testing::PrintToString(files[i]));
         const size_t size = ReadFileBytes(logger.dir() / files[i]).size();
-        EXPECT_GT(size, kMaxSize) << testing::PrintToString(files[i]);
-        EXPECT_LE(size, kMaxSize + longestLine) << testing::PrintToString(files[i]);
+        EXPECT_GT(size, kMaxSize);
+        EXPECT_LE(size, kMaxSize + longestLine);
     }
     // Earlier lines may have gone with pruned copies, but the very last one written, some
     // thread's final entry, ends the log itself.
-    EXPECT_NE(std::find(last.begin(), last.end(), perThread - 1), last.end());
+    EXPECT_NE(std::find(last.begin(), last.end(), kPerThread - 1), last.end());
 }
 
 TEST(Load, AFloodQueuedWhileTheWriterIsHeldIsWrittenWhole) {

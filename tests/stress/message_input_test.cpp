@@ -86,7 +86,7 @@ TEST(MessageInput, ReachesFileAndEventLogUnexpanded) {
         const std::vector<std::wstring> lines = ReadLogLines(logger.logPath());
         ASSERT_EQ(lines.size(), cases.size());
         for (size_t i = 0; i < cases.size(); ++i) {
-            SCOPED_TRACE(i);
+            SCOPED_TRACE(testing::Message() << "message " << i);
             const auto parsed = ParseLogLine(lines[i]);
             ASSERT_TRUE(parsed);
             EXPECT_EQ(parsed->context, kContext);
@@ -97,8 +97,9 @@ TEST(MessageInput, ReachesFileAndEventLogUnexpanded) {
     details::SetReportEventFunction(nullptr);
     ASSERT_EQ(eventTexts.size(), cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
+        SCOPED_TRACE(testing::Message() << "message " << i);
         EXPECT_TRUE(eventTexts[i] == cases[i].inEvent)
-            << i << ": " << testing::PrintToString(eventTexts[i].substr(0, 200));
+            << testing::PrintToString(eventTexts[i].substr(0, 200));
     }
 }
 

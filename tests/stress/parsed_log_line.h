@@ -25,7 +25,7 @@ inline bool IsTimeText(const std::wstring& text) {
         const wchar_t c = text[i];
         const bool fits = kShape[i] == L'9'   ? c >= L'0' && c <= L'9'
                           : kShape[i] == L'+' ? c == L'+' || c == L'-'
-                                             : c == kShape[i];
+                                              : c == kShape[i];
         if (!fits) {
             return false;
         }
@@ -44,7 +44,7 @@ inline bool IsLevelTag(const std::wstring& tag) {
 }
 
 // Time, tag, domain, user, thread id and context each end at a comma; the message, which may
-// hold commas of its own, is the rest. Nothing when the line does not have that kShape (the
+// hold commas of its own, is the rest. Nothing when the line does not have that shape (the
 // context must hold no comma).
 inline std::optional<ParsedLogLine> ParseLogLine(const std::wstring& line) {
     ParsedLogLine parsed;

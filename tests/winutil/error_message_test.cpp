@@ -42,9 +42,10 @@ TEST(GetAdsiErrorName, KnowsTheTableAndNothingElse) {
         {0, L""},
     };
     for (const auto& [code, name] : rows) {
-        EXPECT_EQ(GetAdsiErrorName(code), name) << std::hex << code;
+        SCOPED_TRACE(testing::Message() << std::hex << code);
+        EXPECT_EQ(GetAdsiErrorName(code), name);
         if (code != 0) {
-            EXPECT_EQ(GetErrorMessage(code), name) << std::hex << code;
+            EXPECT_EQ(GetErrorMessage(code), name);
         }
     }
 }
@@ -54,33 +55,33 @@ struct SourceCase {
     details::MessageSource source;
 };
 
-class ChooseMessageSourceTest : public testing::TestWithParam<SourceCase> {};
-
-TEST_P(ChooseMessageSourceTest, PicksTheTableForTheCode) {
-    EXPECT_EQ(details::ChooseMessageSource(GetParam().code), GetParam().source)
-        << std::hex << GetParam().code;
+TEST(ChooseMessageSource, PicksTheTableForTheCode) {
+    const SourceCase cases[] = {
+        {2, details::MessageSource::System},
+        {2099, details::MessageSource::System},
+        {2100, details::MessageSource::NetworkManagement},
+        {2500, details::MessageSource::NetworkManagement},
+        {2999, details::MessageSource::NetworkManagement},
+        {3000, details::MessageSource::System},
+        {0x80000700, details::MessageSource::PerformanceData},
+        {0xC0000B00, details::MessageSource::PerformanceData},
+        {0x800007D0, details::MessageSource::PerformanceData},
+        {0xC0000BB8, details::MessageSource::PerformanceData},
+        {0x800006FF, details::MessageSource::System},
+        {0xC0000A00, details::MessageSource::System},
+        // The ADSI bits win over the PDH masks.
+        {0x80005000, details::MessageSource::AdsiNames},
+        {0x80005700, details::MessageSource::AdsiNames},
+        {0x8000FFFF, details::MessageSource::AdsiNames},
+        {0x80070705, details::MessageSource::PerformanceData},
+        {0x80070005, details::MessageSource::System},
+        {0x80004005, details::MessageSource::System},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.code);
+        EXPECT_EQ(details::ChooseMessageSource(c.code), c.source);
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(Boundaries, ChooseMessageSourceTest,
-                         testing::Values(SourceCase{2, details::MessageSource::System},
-                                         SourceCase{2099, details::MessageSource::System},
-                                         SourceCase{2100, details::MessageSource::NetworkManagement},
-                                         SourceCase{2500, details::MessageSource::NetworkManagement},
-                                         SourceCase{2999, details::MessageSource::NetworkManagement},
-                                         SourceCase{3000, details::MessageSource::System},
-                                         SourceCase{0x80000700, details::MessageSource::PerformanceData},
-                                         SourceCase{0xC0000B00, details::MessageSource::PerformanceData},
-                                         SourceCase{0x800007D0, details::MessageSource::PerformanceData},
-                                         SourceCase{0xC0000BB8, details::MessageSource::PerformanceData},
-                                         SourceCase{0x800006FF, details::MessageSource::System},
-                                         SourceCase{0xC0000A00, details::MessageSource::System},
-                                         // The ADSI bits win over the PDH masks.
-                                         SourceCase{0x80005000, details::MessageSource::AdsiNames},
-                                         SourceCase{0x80005700, details::MessageSource::AdsiNames},
-                                         SourceCase{0x8000FFFF, details::MessageSource::AdsiNames},
-                                         SourceCase{0x80070705, details::MessageSource::PerformanceData},
-                                         SourceCase{0x80070005, details::MessageSource::System},
-                                         SourceCase{0x80004005, details::MessageSource::System}));
 
 TEST(GetErrorMessage, AdsiCodesUseOnlyTheNameTable) {
     EXPECT_EQ(GetErrorMessage(0x80005000), L"E_ADS_BAD_PATHNAME");
@@ -171,9 +172,10 @@ TEST(GetErrorMessage, NetworkAndPerformanceCodesGetTheTextOfTheirOwnTables) {
         {L"pdh.dll", 0x800007D0},  // the machine could not be reached
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.code);
         const std::wstring expected = TextFromTable(c.library, c.code);
-        ASSERT_FALSE(expected.empty()) << c.code;
-        EXPECT_EQ(GetErrorMessage(c.code), expected) << c.code;
+        ASSERT_FALSE(expected.empty());
+        EXPECT_EQ(GetErrorMessage(c.code), expected);
     }
 }
 
@@ -227,7 +229,7 @@ TEST(GetErrorMessage, NetmsgBesideTheExeOrInTheWorkingFolderIsNeverUsed) {
 // on Windows, where System32 has the real one: its table is searched before the system's.
 CHILD_ROLE(NetworkTextFromSystem32) {
     for (const DWORD code : kNetworkCodes) {
-        SCOPED_TRACE(code);
+        SCOPED_TRACE(testing::PrintToString(code));
         const std::wstring fromSystem32 = TextFromTable(L"netmsg.dll", code);
         EXPECT_FALSE(fromSystem32.empty()) << "System32 has no netmsg.dll with this code";
         if (RunningUnderWine()) {
@@ -265,7 +267,8 @@ TEST(ErrnoToWin32Error, MapsTheKnownValuesAndOneForTheRest) {
     const std::pair<int, DWORD> cases[] = {{1, 5},    {2, 2},  {13, 5}, {17, 80}, {22, 87},
                                            {28, 112}, {11, 1}, {0, 1},  {100, 1}, {-1, 1}};
     for (const auto& [value, expected] : cases) {
-        EXPECT_EQ(ErrnoToWin32Error(value), expected) << value;
+        SCOPED_TRACE(testing::PrintToString(value));
+        EXPECT_EQ(ErrnoToWin32Error(value), expected);
     }
 }
 

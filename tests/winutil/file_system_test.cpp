@@ -26,9 +26,10 @@ void ExpectEntries(const std::vector<std::unique_ptr<LogEntry>>& entries,
                    const std::vector<Expected>& expected) {
     ASSERT_EQ(entries.size(), expected.size());
     for (size_t i = 0; i < expected.size(); ++i) {
-        EXPECT_EQ(entries[i]->Level, expected[i].level) << i;
-        EXPECT_EQ(entries[i]->Context, expected[i].context) << i;
-        EXPECT_EQ(entries[i]->Message, expected[i].message) << i;
+        SCOPED_TRACE(testing::Message() << "entry " << i);
+        EXPECT_EQ(entries[i]->Level, expected[i].level);
+        EXPECT_EQ(entries[i]->Context, expected[i].context);
+        EXPECT_EQ(entries[i]->Message, expected[i].message);
     }
 }
 
@@ -52,9 +53,10 @@ TEST(AddLongPathPrefix, GivesAbsolutePathsTheirLongForm) {
         {L"C:", L"C:"},
     };
     for (const PrefixCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.path));
         std::wstring path = c.path;
         AddLongPathPrefix(&path);
-        EXPECT_EQ(path, c.expected) << testing::PrintToString(c.path);
+        EXPECT_EQ(path, c.expected);
     }
     AddLongPathPrefix(nullptr);
 }
@@ -69,7 +71,9 @@ TEST_F(FileSystemTest, FindFirstFileFindsAMatchAndHandsOverTheSearch) {
     ASSERT_TRUE(WriteFileBytes(dir / L"one.log", "x"));
     HANDLE raw = nullptr;
     WIN32_FIND_DATAW data;
-    ASSERT_EQ(FindFirstFileAPIWrapper(&raw, &data, /*notFoundIsSuccess=*/false, /*logErrors=*/true, dir / L"*.log"), 0u);
+    ASSERT_EQ(FindFirstFileAPIWrapper(&raw, &data, /*notFoundIsSuccess=*/false, /*logErrors=*/true,
+                                      dir / L"*.log"),
+              0u);
     UniqueFindHandle search(raw);
     EXPECT_TRUE(search);
     EXPECT_STREQ(data.cFileName, L"one.log");
@@ -82,29 +86,43 @@ TEST_F(FileSystemTest, FindFirstFileWithoutMatch) {
     WIN32_FIND_DATAW data;
 
     // Counted as success: no entry, and the invalid handle tells "nothing found".
-    EXPECT_EQ(FindFirstFileAPIWrapper(&handle, &data, /*notFoundIsSuccess=*/true, /*logErrors=*/true, pattern), 0u);
+    EXPECT_EQ(FindFirstFileAPIWrapper(&handle, &data, /*notFoundIsSuccess=*/true,
+                                      /*logErrors=*/true, pattern),
+              0u);
     EXPECT_EQ(handle, INVALID_HANDLE_VALUE);
     EXPECT_TRUE(log.Take().empty());
 
-    EXPECT_EQ(FindFirstFileAPIWrapper(&handle, &data, /*notFoundIsSuccess=*/false, /*logErrors=*/false, pattern), 2u);
+    EXPECT_EQ(FindFirstFileAPIWrapper(&handle, &data, /*notFoundIsSuccess=*/false,
+                                      /*logErrors=*/false, pattern),
+              2u);
     EXPECT_TRUE(log.Take().empty());
 
-    EXPECT_EQ(FindFirstFileAPIWrapper(&handle, &data, /*notFoundIsSuccess=*/false, /*logErrors=*/true, pattern), 2u);
+    EXPECT_EQ(FindFirstFileAPIWrapper(&handle, &data, /*notFoundIsSuccess=*/false,
+                                      /*logErrors=*/true, pattern),
+              2u);
     ExpectEntries(log.Take(), {{LogLevel::Error, L"FindFirstFileAPIWrapper",
                                 L"FindFirstFile for path '" + Prefixed(pattern) + L"' returned: " +
                                     GetErrorMessage(2)}});
 
     // A missing folder is "not found" too.
-    EXPECT_EQ(FindFirstFileAPIWrapper(&handle, &data, /*notFoundIsSuccess=*/true, /*logErrors=*/true, dir / L"missing\\*.log"), 0u);
-    EXPECT_EQ(FindFirstFileAPIWrapper(&handle, &data, /*notFoundIsSuccess=*/false, /*logErrors=*/false, dir / L"missing\\*.log"), 3u);
+    EXPECT_EQ(FindFirstFileAPIWrapper(&handle, &data, /*notFoundIsSuccess=*/true,
+                                      /*logErrors=*/true, dir / L"missing\\*.log"),
+              0u);
+    EXPECT_EQ(FindFirstFileAPIWrapper(&handle, &data, /*notFoundIsSuccess=*/false,
+                                      /*logErrors=*/false, dir / L"missing\\*.log"),
+              3u);
     EXPECT_TRUE(log.Take().empty());
 }
 
 TEST_F(FileSystemTest, FindFirstFileRejectsNullOutPointers) {
     HANDLE handle = nullptr;
     WIN32_FIND_DATAW data;
-    EXPECT_EQ(FindFirstFileAPIWrapper(nullptr, &data, /*notFoundIsSuccess=*/false, /*logErrors=*/true, dir / L"*"), 87u);
-    EXPECT_EQ(FindFirstFileAPIWrapper(&handle, nullptr, /*notFoundIsSuccess=*/false, /*logErrors=*/true, dir / L"*"), 87u);
+    EXPECT_EQ(FindFirstFileAPIWrapper(nullptr, &data, /*notFoundIsSuccess=*/false,
+                                      /*logErrors=*/true, dir / L"*"),
+              87u);
+    EXPECT_EQ(FindFirstFileAPIWrapper(&handle, nullptr, /*notFoundIsSuccess=*/false,
+                                      /*logErrors=*/true, dir / L"*"),
+              87u);
     EXPECT_EQ(handle, nullptr);
     EXPECT_TRUE(log.Take().empty());
 }
@@ -123,6 +141,8 @@ TEST_F(FileSystemTest, CreateFileTellsWhetherItMadeTheFile) {
     };
     int n = 0;
     for (const CreatedCase& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "disposition " << c.disposition << ", exists " << c.fileExists);
         const std::wstring path = dir / (L"file" + std::to_wstring(n++));
         if (c.fileExists) {
             ASSERT_TRUE(WriteFileBytes(path, "content"));
@@ -130,12 +150,12 @@ TEST_F(FileSystemTest, CreateFileTellsWhetherItMadeTheFile) {
         HANDLE raw = INVALID_HANDLE_VALUE;
         bool created = !c.created;
         ASSERT_EQ(CreateFileAPIWrapper(&raw, GENERIC_WRITE, 0, nullptr, c.disposition, 0, nullptr,
-                                       /*notFoundIsSuccess=*/false, /*logErrors=*/true, /*logNotFound=*/true, &created, path),
-                  0u)
-            << c.disposition;
+                                       /*notFoundIsSuccess=*/false, /*logErrors=*/true,
+                                       /*logNotFound=*/true, &created, path),
+                  0u);
         UniqueFileHandle file(raw);
         EXPECT_TRUE(file);
-        EXPECT_EQ(created, c.created) << c.disposition << " exists " << c.fileExists;
+        EXPECT_EQ(created, c.created);
     }
     EXPECT_TRUE(log.Take().empty());
 }
@@ -150,33 +170,37 @@ TEST_F(FileSystemTest, CreateFileNotFound) {
         {dir / L"missing folder\\file.txt", ERROR_PATH_NOT_FOUND},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.code);
+        SCOPED_TRACE(testing::PrintToString(c.code));
         HANDLE handle = nullptr;
         bool created = true;
 
         EXPECT_EQ(CreateFileAPIWrapper(&handle, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr,
-                                       /*notFoundIsSuccess=*/true, /*logErrors=*/true, /*logNotFound=*/false, &created, c.path),
+                                       /*notFoundIsSuccess=*/true, /*logErrors=*/true,
+                                       /*logNotFound=*/false, &created, c.path),
                   0u);
         EXPECT_EQ(handle, INVALID_HANDLE_VALUE);
         EXPECT_FALSE(created);
         EXPECT_TRUE(log.Take().empty());
 
         EXPECT_EQ(CreateFileAPIWrapper(&handle, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr,
-                                       /*notFoundIsSuccess=*/true, /*logErrors=*/true, /*logNotFound=*/true, /*created=*/nullptr, c.path),
+                                       /*notFoundIsSuccess=*/true, /*logErrors=*/true,
+                                       /*logNotFound=*/true, /*created=*/nullptr, c.path),
                   0u);
         EXPECT_EQ(handle, INVALID_HANDLE_VALUE);
         ExpectEntries(log.Take(), {{LogLevel::Info, L"CreateFileAPIWrapper",
                                     L"File '" + Prefixed(c.path) + L"' does not exist."}});
 
         EXPECT_EQ(CreateFileAPIWrapper(&handle, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr,
-                                       /*notFoundIsSuccess=*/false, /*logErrors=*/true, /*logNotFound=*/true, /*created=*/nullptr, c.path),
+                                       /*notFoundIsSuccess=*/false, /*logErrors=*/true,
+                                       /*logNotFound=*/true, /*created=*/nullptr, c.path),
                   c.code);
         ExpectEntries(log.Take(), {{LogLevel::Error, L"CreateFileAPIWrapper",
                                     L"CreateFile for file '" + Prefixed(c.path) + L"' returned: " +
                                         GetErrorMessage(c.code)}});
 
         EXPECT_EQ(CreateFileAPIWrapper(&handle, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr,
-                                       /*notFoundIsSuccess=*/false, /*logErrors=*/false, /*logNotFound=*/true, /*created=*/nullptr, c.path),
+                                       /*notFoundIsSuccess=*/false, /*logErrors=*/false,
+                                       /*logNotFound=*/true, /*created=*/nullptr, c.path),
                   c.code);
         EXPECT_TRUE(log.Take().empty());
     }
@@ -189,7 +213,8 @@ TEST_F(FileSystemTest, CreateFileReportsOtherFailuresEvenWithNotFoundAsSuccess) 
     ASSERT_TRUE(holder);
     HANDLE handle = nullptr;
     EXPECT_EQ(CreateFileAPIWrapper(&handle, GENERIC_WRITE, 0, nullptr, OPEN_EXISTING, 0, nullptr,
-                                   /*notFoundIsSuccess=*/true, /*logErrors=*/true, /*logNotFound=*/true, /*created=*/nullptr, path),
+                                   /*notFoundIsSuccess=*/true, /*logErrors=*/true,
+                                   /*logNotFound=*/true, /*created=*/nullptr, path),
               static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     EXPECT_EQ(handle, INVALID_HANDLE_VALUE);
     ExpectEntries(log.Take(), {{LogLevel::Error, L"CreateFileAPIWrapper",
@@ -200,7 +225,8 @@ TEST_F(FileSystemTest, CreateFileReportsOtherFailuresEvenWithNotFoundAsSuccess) 
 TEST_F(FileSystemTest, CreateFileRejectsANullHandlePointer) {
     bool created = true;
     EXPECT_EQ(CreateFileAPIWrapper(nullptr, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr,
-                                   /*notFoundIsSuccess=*/false, /*logErrors=*/true, /*logNotFound=*/true, &created, dir / L"never"),
+                                   /*notFoundIsSuccess=*/false, /*logErrors=*/true,
+                                   /*logNotFound=*/true, &created, dir / L"never"),
               87u);
     EXPECT_FALSE(created);
     EXPECT_EQ(::GetFileAttributesW((dir / L"never").c_str()), INVALID_FILE_ATTRIBUTES);
@@ -227,8 +253,10 @@ TEST_F(FileSystemTest, CreateDirectoryLogsCreatedExistingAndFailed) {
                                     L"' could not be created because: " + GetErrorMessage(3)}});
 
     // Switches off: the same outcomes, no entries.
-    EXPECT_EQ(CreateDirectoryAPIWrapper(/*logErrors=*/false, /*logInfo=*/false, dir / L"quiet"), 0u);
-    EXPECT_EQ(CreateDirectoryAPIWrapper(/*logErrors=*/false, /*logInfo=*/false, dir / L"quiet"), 0u);
+    EXPECT_EQ(CreateDirectoryAPIWrapper(/*logErrors=*/false, /*logInfo=*/false, dir / L"quiet"),
+              0u);
+    EXPECT_EQ(CreateDirectoryAPIWrapper(/*logErrors=*/false, /*logInfo=*/false, dir / L"quiet"),
+              0u);
     EXPECT_EQ(CreateDirectoryAPIWrapper(/*logErrors=*/false, /*logInfo=*/false, orphan), 3u);
     EXPECT_TRUE(log.Take().empty());
 }
@@ -267,7 +295,8 @@ TEST_F(FileSystemTest, CreateDirectoryRecursiveRejectsEmptyAndUnrootedChains) {
     EXPECT_EQ(CreateDirectoryRecursive(/*logErrors=*/true, /*logInfo=*/true, L""), 87u);
     EXPECT_EQ(CreateDirectoryRecursive(/*logErrors=*/true, /*logInfo=*/true, L"\\\\"), 87u);
     const std::wstring drive = MissingDrive();
-    EXPECT_EQ(CreateDirectoryRecursive(/*logErrors=*/true, /*logInfo=*/true, drive + L"\\a\\b"), 87u);
+    EXPECT_EQ(CreateDirectoryRecursive(/*logErrors=*/true, /*logInfo=*/true, drive + L"\\a\\b"),
+              87u);
     EXPECT_FALSE(DirectoryExists(drive + L"\\a"));
     EXPECT_TRUE(log.Take().empty());
 }

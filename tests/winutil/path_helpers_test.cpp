@@ -12,34 +12,78 @@ struct PathCase {
     std::wstring directory;
 };
 
-class PathHelpersTest : public testing::TestWithParam<PathCase> {};
-
-TEST_P(PathHelpersTest, CutsThePathIntoItsParts) {
-    const PathCase& c = GetParam();
-    EXPECT_EQ(GetFileNameFromPath(c.path), c.fileName);
-    EXPECT_EQ(GetPathWithoutExtension(c.path), c.withoutExtension);
-    EXPECT_EQ(GetExtensionFromPath(c.path), c.extension);
-    EXPECT_EQ(GetDirectoryFromPath(c.path), c.directory);
+TEST(PathHelpers, CutThePathIntoItsParts) {
+    const PathCase cases[] = {
+        {.path = L"C:\\Tools\\tool.exe.log",
+         .fileName = L"tool.exe.log",
+         .withoutExtension = L"C:\\Tools\\tool.exe",
+         .extension = L"log",
+         .directory = L"C:\\Tools"},
+        {.path = L"C:\\Tools\\tool.exe",
+         .fileName = L"tool.exe",
+         .withoutExtension = L"C:\\Tools\\tool",
+         .extension = L"exe",
+         .directory = L"C:\\Tools"},
+        {.path = L"C:\\a.b\\file",
+         .fileName = L"file",
+         .withoutExtension = L"C:\\a.b\\file",
+         .extension = L"",
+         .directory = L"C:\\a.b"},
+        {.path = L"C:\\Tools\\",
+         .fileName = L"",
+         .withoutExtension = L"C:\\Tools\\",
+         .extension = L"",
+         .directory = L"C:"},
+        {.path = L"C:\\Tools\\\\\\",
+         .fileName = L"",
+         .withoutExtension = L"C:\\Tools\\\\\\",
+         .extension = L"",
+         .directory = L"C:"},
+        {.path = L"C:\\",
+         .fileName = L"",
+         .withoutExtension = L"C:\\",
+         .extension = L"",
+         .directory = L""},
+        {.path = L"Emergency.log",
+         .fileName = L"Emergency.log",
+         .withoutExtension = L"Emergency",
+         .extension = L"log",
+         .directory = L""},
+        {.path = L"C:\\dir\\.profile",
+         .fileName = L".profile",
+         .withoutExtension = L"C:\\dir\\",
+         .extension = L"profile",
+         .directory = L"C:\\dir"},
+        {.path = L"C:\\dir\\file.",
+         .fileName = L"file.",
+         .withoutExtension = L"C:\\dir\\file",
+         .extension = L"",
+         .directory = L"C:\\dir"},
+        {.path = L"\\\\server\\share\\x.log",
+         .fileName = L"x.log",
+         .withoutExtension = L"\\\\server\\share\\x",
+         .extension = L"log",
+         .directory = L"\\\\server\\share"},
+        {.path = L"\\\\server",
+         .fileName = L"server",
+         .withoutExtension = L"\\\\server",
+         .extension = L"",
+         .directory = L"\\"},
+        {.path = L"C:/dir/file.txt",
+         .fileName = L"C:/dir/file.txt",
+         .withoutExtension = L"C:/dir/file",
+         .extension = L"txt",
+         .directory = L""},
+        {.path = L"", .fileName = L"", .withoutExtension = L"", .extension = L"", .directory = L""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.path));
+        EXPECT_EQ(GetFileNameFromPath(c.path), c.fileName);
+        EXPECT_EQ(GetPathWithoutExtension(c.path), c.withoutExtension);
+        EXPECT_EQ(GetExtensionFromPath(c.path), c.extension);
+        EXPECT_EQ(GetDirectoryFromPath(c.path), c.directory);
+    }
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Cases, PathHelpersTest,
-    testing::Values(
-        PathCase{L"C:\\Tools\\tool.exe.log", L"tool.exe.log", L"C:\\Tools\\tool.exe", L"log",
-                 L"C:\\Tools"},
-        PathCase{L"C:\\Tools\\tool.exe", L"tool.exe", L"C:\\Tools\\tool", L"exe", L"C:\\Tools"},
-        PathCase{L"C:\\a.b\\file", L"file", L"C:\\a.b\\file", L"", L"C:\\a.b"},
-        PathCase{L"C:\\Tools\\", L"", L"C:\\Tools\\", L"", L"C:"},
-        PathCase{L"C:\\Tools\\\\\\", L"", L"C:\\Tools\\\\\\", L"", L"C:"},
-        PathCase{L"C:\\", L"", L"C:\\", L"", L""},
-        PathCase{L"Emergency.log", L"Emergency.log", L"Emergency", L"log", L""},
-        PathCase{L"C:\\dir\\.profile", L".profile", L"C:\\dir\\", L"profile", L"C:\\dir"},
-        PathCase{L"C:\\dir\\file.", L"file.", L"C:\\dir\\file", L"", L"C:\\dir"},
-        PathCase{L"\\\\server\\share\\x.log", L"x.log", L"\\\\server\\share\\x", L"log",
-                 L"\\\\server\\share"},
-        PathCase{L"\\\\server", L"server", L"\\\\server", L"", L"\\"},
-        PathCase{L"C:/dir/file.txt", L"C:/dir/file.txt", L"C:/dir/file", L"txt", L""},
-        PathCase{L"", L"", L"", L"", L""}));
 
 TEST(PathHelpers, LeaveTheCallersStringAlone) {
     const std::wstring path = L"C:\\Tools\\tool.exe";

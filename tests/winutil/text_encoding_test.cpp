@@ -8,7 +8,9 @@ namespace {
 
 // "Grüße €" and a character beyond the basic plane (U+1F50B), as UTF-16 and as UTF-8.
 const std::wstring kWide = L"Gr\u00FC\u00DFe \u20AC \U0001F50B";
-const std::string kUtf8 = "Gr\xC3\xBC\xC3\x9F" "e \xE2\x82\xAC \xF0\x9F\x94\x8B";
+const std::string kUtf8 =
+    "Gr\xC3\xBC\xC3\x9F"
+    "e \xE2\x82\xAC \xF0\x9F\x94\x8B";
 
 TEST(TextEncoding, Utf8RoundTripsEveryPlane) {
     EXPECT_EQ(Utf8ToWide(kUtf8), kWide);
