@@ -84,8 +84,7 @@ UniqueFileHandle OpenLogFile(const std::wstring& logPath) {
     DWORD error = TryOpenLogFile(logPath, file.put());
     if (error == ERROR_PATH_NOT_FOUND) {
         if (CreateDirectoryRecursive(/*logErrors=*/false, /*logInfo=*/false,
-                                 GetDirectoryFromPath(logPath)) !=
-            ERROR_SUCCESS) {
+                                     GetDirectoryFromPath(logPath)) != ERROR_SUCCESS) {
             return UniqueFileHandle();
         }
         error = TryOpenLogFile(logPath, file.put());
@@ -109,8 +108,8 @@ UniqueFileHandle RotateLogFile(UniqueFileHandle logFile, const std::wstring& log
     SYSTEMTIME now{};
     rotationClock.load()(&now);
     std::wstring from = logPath;
-    std::wstring to = GetPathWithoutExtension(logPath) + L"." + details::FormatRotationTimestamp(now) +
-                      L"." + GetExtensionFromPath(logPath);
+    std::wstring to = GetPathWithoutExtension(logPath) + L"." +
+                      details::FormatRotationTimestamp(now) + L"." + GetExtensionFromPath(logPath);
     // Long-path forms on both sides, as for the open and the deletions: with plain names a
     // long log path could never be renamed, and the log would grow without bound.
     AddLongPathPrefix(&from);

@@ -98,8 +98,9 @@ std::wstring GetTimestampString(FILETIME utcTime) {
     const bool aheadOfUtc = local >= utc;
     const std::uint64_t seconds = (aheadOfUtc ? local - utc : utc - local) / kTicksPerSecond;
 
-    return details::FormatTimestamp(localCalendar, aheadOfUtc, static_cast<unsigned>(seconds / 3600),
-                           static_cast<unsigned>(seconds % 3600 / 60));
+    return details::FormatTimestamp(localCalendar, aheadOfUtc,
+                                    static_cast<unsigned>(seconds / 3600),
+                                    static_cast<unsigned>(seconds % 3600 / 60));
 }
 
 std::wstring details::FormatTimestamp(const SYSTEMTIME& localTime, bool aheadOfUtc,

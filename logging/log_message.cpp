@@ -41,7 +41,7 @@ void LogMessage(LogLevel level, std::wstring_view context, std::wstring_view mes
     // Outside LoggerLock from here on: Push takes the queue's mutex, and LogMessage never
     // holds both locks.
     PSID sid = nullptr;
-    GetProcessUserSid(&sid);  // a failure leaves it null; the entry then carries no user
+    GetProcessUserSid(&sid);        // a failure leaves it null; the entry then carries no user
     UniqueCrtMemory sidOwner(sid);  // until the entry exists to own it
 
     auto entry = std::make_unique<LogEntry>();

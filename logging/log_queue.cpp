@@ -10,7 +10,7 @@ namespace {
 // the owner in that case, and the mutex is released all the same, so that one broken wait
 // does not leave every later Push and Pop blocked behind a thread that holds it forever.
 class [[nodiscard]] MutexGuard {
-public:
+  public:
     explicit MutexGuard(HANDLE mutex) noexcept
         : mutex_(mutex), result_(::WaitForSingleObject(mutex, INFINITE)) {}
     ~MutexGuard() {
@@ -23,7 +23,7 @@ public:
 
     [[nodiscard]] bool Acquired() const noexcept { return result_ == WAIT_OBJECT_0; }
 
-private:
+  private:
     const HANDLE mutex_;
     const DWORD result_;
 };
@@ -31,8 +31,9 @@ private:
 }  // namespace
 
 LogQueue::LogQueue()
-    : LogQueue(details::QueueHandles{UniqueHandle(::CreateMutexW(nullptr, FALSE, nullptr)),
-                                     UniqueHandle(::CreateEventW(nullptr, FALSE, FALSE, nullptr))}) {}
+    : LogQueue(
+          details::QueueHandles{UniqueHandle(::CreateMutexW(nullptr, FALSE, nullptr)),
+                                UniqueHandle(::CreateEventW(nullptr, FALSE, FALSE, nullptr))}) {}
 
 LogQueue::LogQueue(details::QueueHandles handles) noexcept
     : Mutex(std::move(handles.mutex)), ItemAvailable(std::move(handles.itemAvailable)) {}

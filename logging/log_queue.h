@@ -19,7 +19,7 @@ struct QueueHandles {
 }  // namespace details
 
 class LogQueue {
-public:
+  public:
     // Creates the unnamed mutex and the unnamed auto-reset event.
     LogQueue();
     // Takes the two handles as they are; a null handle makes every wait on it fail.
@@ -40,7 +40,7 @@ public:
     // fails. Only the single consumer calls it.
     std::unique_ptr<LogEntry> Pop(DWORD& error);
 
-private:
+  private:
     struct Node {
         std::unique_ptr<LogEntry> Entry;
         Node* Next = nullptr;

@@ -164,8 +164,8 @@ void Logger::LoggerThreadLoop() {
             return;  // the stop request, or a queue that cannot be waited on
         }
         CriticalSectionGuard lock(LoggerLock());
-        const std::uint32_t outputs = entry->Outputs == UseDefaultOutputs ? DefaultOutputs
-                                                                          : entry->Outputs;
+        const std::uint32_t outputs =
+            entry->Outputs == UseDefaultOutputs ? DefaultOutputs : entry->Outputs;
         WriteEntry(*entry, {EventSource.get(), LineFields, outputs, LogFilePath, MaxLogFileSize});
         entry.reset();
     }

@@ -22,8 +22,8 @@ std::wstring EscapeEventLogText(std::wstring text);
 
 // The event report call, ReportEventW unless a test put its own in place; null puts
 // ReportEventW back.
-using ReportEventFunction = BOOL(WINAPI*)(HANDLE, WORD, WORD, DWORD, PSID, WORD, DWORD,
-                                          LPCWSTR*, LPVOID);
+using ReportEventFunction = BOOL(WINAPI*)(HANDLE, WORD, WORD, DWORD, PSID, WORD, DWORD, LPCWSTR*,
+                                          LPVOID);
 void SetReportEventFunction(ReportEventFunction function) noexcept;
 
 }  // namespace details

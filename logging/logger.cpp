@@ -15,6 +15,10 @@ NoDestructor<CriticalSection> loggerLock;
 
 }  // namespace
 
-Logger& TheLogger() noexcept { return *theLogger; }
+Logger& TheLogger() noexcept {
+    return *theLogger;
+}
 
-CriticalSection& LoggerLock() noexcept { return *loggerLock; }
+CriticalSection& LoggerLock() noexcept {
+    return *loggerLock;
+}

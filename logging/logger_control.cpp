@@ -45,8 +45,8 @@ DWORD StartLogger() {
         return ERROR_SUCCESS;
     }
     EnsureLogFilePath();
-    logger.EventSource.reset(
-        registerEventSource.load()(nullptr, details::DeriveEventSourceName(GetModuleFilePath()).c_str()));
+    logger.EventSource.reset(registerEventSource.load()(
+        nullptr, details::DeriveEventSourceName(GetModuleFilePath()).c_str()));
 
     // The new thread waits for LoggerLock before it handles its first entry, so it never
     // sees the Logger half started.

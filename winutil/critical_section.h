@@ -5,19 +5,19 @@
 #include "winutil/windows_api.h"
 
 class CriticalSection {
-public:
+  public:
     CriticalSection() noexcept { ::InitializeCriticalSection(&section_); }
     ~CriticalSection() { ::DeleteCriticalSection(&section_); }
     CriticalSection(const CriticalSection&) = delete;
     CriticalSection& operator=(const CriticalSection&) = delete;
 
-private:
+  private:
     friend class CriticalSectionGuard;
     CRITICAL_SECTION section_;
 };
 
 class [[nodiscard]] CriticalSectionGuard {
-public:
+  public:
     explicit CriticalSectionGuard(CriticalSection& section) noexcept : section_(section) {
         ::EnterCriticalSection(&section_.section_);
     }
@@ -25,6 +25,6 @@ public:
     CriticalSectionGuard(const CriticalSectionGuard&) = delete;
     CriticalSectionGuard& operator=(const CriticalSectionGuard&) = delete;
 
-private:
+  private:
     CriticalSection& section_;
 };

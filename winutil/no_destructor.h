@@ -6,7 +6,7 @@
 
 template <typename T>
 class NoDestructor {
-public:
+  public:
     template <typename... Args>
     explicit NoDestructor(Args&&... args) {
         new (storage_) T(std::forward<Args>(args)...);
@@ -20,6 +20,6 @@ public:
     T* operator->() noexcept { return get(); }
     T* get() noexcept { return std::launder(reinterpret_cast<T*>(storage_)); }
 
-private:
+  private:
     alignas(T) unsigned char storage_[sizeof(T)];
 };

@@ -11,7 +11,7 @@
 
 template <typename Traits>
 class UniqueResource {
-public:
+  public:
     using pointer = typename Traits::pointer;
 
     UniqueResource() noexcept = default;
@@ -51,7 +51,7 @@ public:
         return &value_;
     }
 
-private:
+  private:
     pointer value_ = Traits::Invalid();
 };
 
@@ -97,10 +97,10 @@ struct CrtMemoryTraits {
     static void Close(pointer p) noexcept { std::free(p); }
 };
 
-using UniqueHandle = UniqueResource<NullHandleTraits>;           // mutex, event, thread, token
-using UniqueFileHandle = UniqueResource<FileHandleTraits>;       // CreateFileW
-using UniqueFindHandle = UniqueResource<FindHandleTraits>;       // FindFirstFileW
-using UniqueModule = UniqueResource<ModuleTraits>;               // LoadLibraryExW
-using UniqueEventSource = UniqueResource<EventSourceTraits>;     // RegisterEventSourceW
-using UniqueLocalMemory = UniqueResource<LocalMemoryTraits>;     // LocalAlloc, FormatMessageW
-using UniqueCrtMemory = UniqueResource<CrtMemoryTraits>;         // calloc
+using UniqueHandle = UniqueResource<NullHandleTraits>;        // mutex, event, thread, token
+using UniqueFileHandle = UniqueResource<FileHandleTraits>;    // CreateFileW
+using UniqueFindHandle = UniqueResource<FindHandleTraits>;    // FindFirstFileW
+using UniqueModule = UniqueResource<ModuleTraits>;            // LoadLibraryExW
+using UniqueEventSource = UniqueResource<EventSourceTraits>;  // RegisterEventSourceW
+using UniqueLocalMemory = UniqueResource<LocalMemoryTraits>;  // LocalAlloc, FormatMessageW
+using UniqueCrtMemory = UniqueResource<CrtMemoryTraits>;      // calloc

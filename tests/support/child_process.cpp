@@ -134,9 +134,9 @@ ChildResult RunChild(const std::wstring& exe, const std::vector<std::wstring>& a
             ::WaitForSingleObject(processHandle.get(), 30000);
             result.timedOut = true;
         }
-        result.elapsedMs = std::chrono::duration<double, std::milli>(
-                               std::chrono::steady_clock::now() - started)
-                               .count();
+        result.elapsedMs =
+            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
+                .count();
         ::GetExitCodeProcess(processHandle.get(), &result.exitCode);
         break;
     }

@@ -9,9 +9,9 @@
 #include "winutil/windows_api.h"
 
 struct ChildResult {
-    DWORD exitCode = 0;   // the full 32-bit exit code
-    std::string stdOut;   // raw bytes
-    std::string stdErr;   // raw bytes
+    DWORD exitCode = 0;  // the full 32-bit exit code
+    std::string stdOut;  // raw bytes
+    std::string stdErr;  // raw bytes
     bool timedOut = false;
     // From the start of the process until it had ended, in milliseconds.
     double elapsedMs = 0;

@@ -22,8 +22,7 @@ bool RegisterChildRole(const wchar_t* name, ChildRoleFunction function) {
 
 ChildResult RunChildRole(const std::wstring& role, const std::wstring& argument,
                          const ChildOptions& options) {
-    return RunChild(CurrentExecutablePath(), {std::wstring(kRoleSwitch) + role, argument},
-                    options);
+    return RunChild(CurrentExecutablePath(), {std::wstring(kRoleSwitch) + role, argument}, options);
 }
 
 bool RunChildRoleIfAsked(int argc, wchar_t** argv, int& exitCode) {

@@ -18,10 +18,10 @@ bool RegisterChildRole(const wchar_t* name, ChildRoleFunction function);
 // Defines a role of this test binary:
 //   CHILD_ROLE(ConsoleWriter) { ...; return 0; }
 // The body sees the role's argument as `argument`.
-#define CHILD_ROLE(Name)                                                                  \
-    int Name##ChildRole(const std::wstring& argument);                                    \
-    [[maybe_unused]] const bool Name##ChildRoleRegistered =                               \
-        RegisterChildRole(L"" #Name, &Name##ChildRole);                                   \
+#define CHILD_ROLE(Name)                                    \
+    int Name##ChildRole(const std::wstring& argument);      \
+    [[maybe_unused]] const bool Name##ChildRoleRegistered = \
+        RegisterChildRole(L"" #Name, &Name##ChildRole);     \
     int Name##ChildRole([[maybe_unused]] const std::wstring& argument)
 
 // Starts this test binary in `role` with `argument` and collects what it did.

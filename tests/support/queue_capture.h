@@ -10,7 +10,8 @@
 #include "tests/support/logger_settings_guard.h"
 
 // Pops every entry queued so far, in order. Pushes a stop request behind them and pops up to
-// it, so it never blocks on an empty queue; stale wake-ups (LogQueue::kStaleWakeUp) are popped past.
+// it, so it never blocks on an empty queue; stale wake-ups (LogQueue::kStaleWakeUp) are popped
+// past.
 std::vector<std::unique_ptr<LogEntry>> DrainQueue(LogQueue& queue);
 
 // Marks the single Logger as running (without a writer thread) with MinimumLevel Debug for

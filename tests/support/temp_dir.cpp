@@ -12,9 +12,8 @@
 namespace {
 
 std::wstring TempRoot() {
-    std::wstring root = ReadGrowingBuffer([](wchar_t* buffer, DWORD capacity) {
-        return ::GetTempPathW(capacity, buffer);
-    });
+    std::wstring root = ReadGrowingBuffer(
+        [](wchar_t* buffer, DWORD capacity) { return ::GetTempPathW(capacity, buffer); });
     if (root.empty()) {
         throw std::runtime_error("GetTempPathW failed");
     }
