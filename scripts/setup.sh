@@ -3,7 +3,7 @@
 # Safe to run again.
 set -eu
 
-packages="cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 libboost-dev googletest libspdlog-dev libfmt-dev clang clang-tidy python3 shellcheck"
+packages="cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 libboost-dev googletest libspdlog-dev libfmt-dev clang clang-tidy clang-format python3 shellcheck"
 
 missing=""
 for package in $packages; do

@@ -2,8 +2,9 @@
 # Static checks of our own sources: every translation unit of app/, energy/, logging/,
 # winutil/, tests/ and bench/ is compiled a second time, by clang 14 for the same target with
 # the defines and flags of the MinGW-w64 build, and analysed by clang-tidy with the checks in
-# .clang-tidy; and shellcheck, at warning level, over our shell scripts and the Wine launcher
-# configured in BUILD_DIR. Exits non-zero on any compiler warning, clang-tidy or shellcheck
+# .clang-tidy; clang-format's check of every C++ file of ours against .clang-format; and
+# ShellCheck, at warning level, over our shell scripts and the Wine launcher configured in
+# BUILD_DIR. Exits non-zero on any compiler warning, clang-tidy, clang-format or shellcheck
 # finding.
 #
 # Usage: scripts/static_checks.sh [BUILD_DIR]
@@ -11,11 +12,14 @@
 #   units and their flags (default: build/mingw). Work files go to BUILD_DIR/static-checks.
 #   JOBS units are checked at a time (default: one per core).
 #
-# clang-tidy takes seconds per unit (it matches over all of windows.h, libstdc++ and
-# GoogleTest). The test files themselves (tests/<folder>/*_test.cpp, mostly GoogleTest's
-# macros) get the clang compile with its warnings but not clang-tidy's analysis, which would
-# double the time of the test command on a two-core machine; the code they test, the test
-# helpers, the fixtures and the benchmark get both. A unit that passed is remembered in BUILD_DIR/static-checks-cache under a
+# clang-tidy takes about ten seconds per unit (it matches over all of windows.h, libstdc++
+# and GoogleTest), and on a two-core machine it would take half of the test command. So it
+# analyses the code that the tests and the tool rest on: app/, energy/, logging/, winutil/,
+# the test helpers, the programs of the tests, and the first variant of a file that is built
+# several times with other defines (the fixture libraries). The rest gets the clang compile
+# with its warnings only: the test files themselves (tests/<folder>/*_test.cpp, mostly
+# GoogleTest's macros), the benchmark, which only prints figures, and the further variants of
+# a file already analysed. A unit that passed is remembered in BUILD_DIR/static-checks-cache under a
 # hash of everything its result depends on: its preprocessed text with comments (so NOLINT
 # marks count), its command, .clang-tidy, the clang-tidy version and this script. Only that
 # exact input is skipped next time; anything with a finding is checked again on every run.
@@ -28,7 +32,7 @@ database=$build/compile_commands.json
 work=$build/static-checks
 cache=$build/static-checks-cache
 
-for tool in clang++ clang-tidy python3 shellcheck; do
+for tool in clang++ clang-tidy clang-format python3 shellcheck; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "static checks: $tool not found (scripts/setup.sh installs it)" >&2
         exit 1
@@ -47,6 +51,18 @@ else
     shell_status=1
 fi
 echo "static checks: shellcheck over $# scripts: $([ "$shell_status" -eq 0 ] && echo clean || echo "findings above")"
+
+# Every C++ file of ours as .clang-format lays it out; a file that differs is named with the
+# lines that would change.
+sources=$(find app energy logging winutil tests bench -name '*.cpp' -o -name '*.h' | wc -l)
+if find app energy logging winutil tests bench \( -name '*.cpp' -o -name '*.h' \) -print0 |
+    xargs -0 clang-format --dry-run -Werror --; then
+    format_status=0
+    echo "static checks: clang-format over $sources files: clean"
+else
+    format_status=1
+    echo "static checks: clang-format over $sources files: they differ from .clang-format (clang-format -i fixes them)"
+fi
 
 rm -rf "$work"
 mkdir -p "$work" "$cache"
@@ -121,6 +137,7 @@ def clang_command(path, args):
             kept.append(arg)
     return ["clang++"] + target + kept + ["-fsyntax-only", path]
 
+analysed = set()
 for number, (directory, path, args) in enumerate(entries):
     unit = os.path.join(work, "%03d" % number)
     os.mkdir(unit)
@@ -129,10 +146,15 @@ for number, (directory, path, args) in enumerate(entries):
                     "arguments": clang_command(path, args)}], out, indent=1)
     with open(os.path.join(unit, "file"), "w") as out:
         out.write(path + "\n")
-    test_file = (os.path.relpath(path, root).startswith("tests" + os.sep)
-                 and path.endswith("_test.cpp"))
+    relative = os.path.relpath(path, root)
+    test_file = relative.startswith("tests" + os.sep) and path.endswith("_test.cpp")
+    bench_file = relative.startswith("bench" + os.sep)
+    further_variant = path in analysed
+    tidy = not (test_file or bench_file or further_variant)
+    if tidy:
+        analysed.add(path)
     with open(os.path.join(unit, "mode"), "w") as out:
-        out.write("compile\n" if test_file else "tidy\n")
+        out.write("tidy\n" if tidy else "compile\n")
     with open(os.path.join(unit, "compile.rsp"), "w") as out:
         out.write("\n".join('"' + a.replace("\\", "\\\\").replace('"', '\\"') + '"'
                             for a in clang_command(path, args)[1:]) + "\n")
@@ -146,7 +168,8 @@ EOF
 
 jobs=$("$root/scripts/jobs.sh")
 units=$(find "$work" -mindepth 1 -maxdepth 1 -type d | wc -l)
-echo "static checks: clang over $units translation units, clang-tidy over those that are not test files, $jobs at a time"
+tidy_units=$(grep -l tidy "$work"/*/mode | wc -l)
+echo "static checks: clang over $units translation units, clang-tidy over $tidy_units of them, $jobs at a time"
 
 # Findings in our headers count as well; those in the build tree (generated headers), Boost,
 # GoogleTest and the platform's headers do not.
@@ -183,10 +206,10 @@ find "$work" -mindepth 1 -maxdepth 1 -type d -print0 | xargs -0 -P "$jobs" -n 1 
     fi
     echo $? >"$unit/rc"' "$work" "$cache" "$header_filter"
 
-python3 - "$work" "$root" "$cache" "$shell_status" <<'EOF'
+python3 - "$work" "$root" "$cache" "$shell_status" "$format_status" <<'EOF'
 import glob, os, re, sys
 
-work, root, cache, shell_status = sys.argv[1:]
+work, root, cache, shell_status, format_status = sys.argv[1:]
 diagnostic = re.compile(r"^(/[^:]+):(\d+):(\d+): (warning|error): (.*) \[([^]]+)\]$")
 
 compiler, tidy, failed = set(), set(), []
@@ -240,7 +263,7 @@ for name, rc, text in failed:
     print("static checks: clang-tidy failed on %s (exit status %s):" % (name, rc))
     for line in text.splitlines()[-20:]:
         print("    " + line)
-status = 1 if compiler or tidy or failed or shell_status != "0" else 0
+status = 1 if compiler or tidy or failed or shell_status != "0" or format_status != "0" else 0
 print("static checks: " + ("FAILED" if status else "passed"))
 sys.exit(status)
 EOF
