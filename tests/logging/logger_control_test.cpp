@@ -20,6 +20,7 @@
 #include "tests/support/logger_settings_guard.h"
 #include "tests/support/start_on_thread.h"
 #include "tests/support/started_logger.h"
+#include "winutil/identity.h"
 #include "winutil/unique_handle.h"
 
 namespace {
@@ -64,7 +65,7 @@ TEST(EnsureLogFilePath, TakesTheExecutablePathOnceAndKeepsIt) {
     EnsureLogFilePath();
     {
         CriticalSectionGuard lock(LoggerLock());
-        EXPECT_EQ(TheLogger().LogFilePath, CurrentExecutablePath() + L".log");
+        EXPECT_EQ(TheLogger().LogFilePath, GetModuleFilePath() + L".log");
         TheLogger().LogFilePath = L"C:\\elsewhere\\kept.log";
     }
     EnsureLogFilePath();

@@ -6,7 +6,6 @@
 
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
-#include "winutil/identity.h"
 #include "winutil/unique_handle.h"
 
 namespace {
@@ -145,8 +144,4 @@ ChildResult RunChild(const std::wstring& exe, const std::vector<std::wstring>& a
         result.stdErr = ReadFileBytes(errPath);
     }
     return result;
-}
-
-std::wstring CurrentExecutablePath() {
-    return GetModuleFilePath();
 }

@@ -34,6 +34,3 @@ std::wstring QuoteArgument(const std::wstring& argument);
 // empty. Throws std::runtime_error when the program cannot be started.
 ChildResult RunChild(const std::wstring& exe, const std::vector<std::wstring>& args,
                      const ChildOptions& options = {});
-
-// The path of the running test binary.
-std::wstring CurrentExecutablePath();

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "winutil/identity.h"
+
 namespace {
 
 constexpr std::wstring_view kRoleSwitch = L"--child-role=";
@@ -22,7 +24,7 @@ bool RegisterChildRole(const wchar_t* name, ChildRoleFunction function) {
 
 ChildResult RunChildRole(const std::wstring& role, const std::wstring& argument,
                          const ChildOptions& options) {
-    return RunChild(CurrentExecutablePath(), {std::wstring(kRoleSwitch) + role, argument}, options);
+    return RunChild(GetModuleFilePath(), {std::wstring(kRoleSwitch) + role, argument}, options);
 }
 
 bool RunChildRoleIfAsked(int argc, wchar_t** argv, int& exitCode) {

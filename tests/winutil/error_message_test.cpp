@@ -213,7 +213,7 @@ TEST(GetErrorMessage, NetmsgBesideTheExeOrInTheWorkingFolderIsNeverUsed) {
     TempDir exeDir;
     TempDir workingDir;
     const std::wstring exe = exeDir / L"winutil_tests.exe";
-    ASSERT_TRUE(::CopyFileW(CurrentExecutablePath().c_str(), exe.c_str(), TRUE));
+    ASSERT_TRUE(::CopyFileW(GetModuleFilePath().c_str(), exe.c_str(), TRUE));
     for (const TempDir* dir : {&exeDir, &workingDir}) {
         ASSERT_TRUE(::CopyFileW(BuildTreePath(ENERGYCONV_PLANTED_NETMSG).c_str(),
                                 (*dir / L"netmsg.dll").c_str(), TRUE));

@@ -16,7 +16,12 @@ namespace {
 
 TEST(GetModuleFilePath, GivesTheFullPathOfTheExecutable) {
     const std::wstring path = GetModuleFilePath();
-    EXPECT_EQ(path, CurrentExecutablePath());
+    // The same image seen through the process handle, another way into the system.
+    std::wstring image(32768, L'\0');
+    DWORD size = static_cast<DWORD>(image.size());
+    ASSERT_TRUE(::QueryFullProcessImageNameW(::GetCurrentProcess(), 0, image.data(), &size));
+    image.resize(size);
+    EXPECT_EQ(path, image);
     EXPECT_EQ(path.substr(path.size() - 4), L".exe");
     EXPECT_EQ(path.find(L'\0'), std::wstring::npos);
 }
