@@ -44,7 +44,7 @@ if [ ! -f "$database" ]; then
 fi
 
 # The launcher is checked as configured, with the build tree's paths in it.
-set -- scripts/*.sh .ci/run tests/scripts/*.sh "$build/wine-run.sh"
+set -- scripts/*.sh .ci/run tests/*/*.sh "$build/wine-run.sh"
 if shellcheck --severity=warning -- "$@"; then
     shell_status=0
 else

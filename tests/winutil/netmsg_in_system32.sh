@@ -19,10 +19,17 @@ prefix=$work/prefix
 rm -rf "$work"
 mkdir -p "$work"
 trap 'WINEPREFIX="$prefix" "$(dirname "$wine")/wineserver" -k 2>/dev/null || true; rm -rf "$work"' EXIT
-cp -al "$ordinary" "$prefix"
-for reg in "$prefix"/*.reg; do
-    cp --remove-destination "$ordinary/$(basename "$reg")" "$reg"
+# Other tests create and delete their temporary folders inside the ordinary prefix while this
+# copy is made, so files that vanish meanwhile are no error; what the program needs is checked.
+cp -al "$ordinary" "$prefix" 2>"$work/copy-errors" || true
+for reg in system.reg user.reg userdef.reg; do
+    cp --remove-destination "$ordinary/$reg" "$prefix/$reg"
 done
+if [ ! -d "$prefix/drive_c/windows/system32" ]; then
+    echo "netmsg_in_system32: the copy of the prefix has no System32:" >&2
+    cat "$work/copy-errors" >&2
+    exit 1
+fi
 cp "$netmsg" "$prefix/drive_c/windows/system32/netmsg.dll"
 
 export WINEPREFIX="$prefix"
