@@ -1,6 +1,5 @@
 #include "app/driver.h"
 
-#include <atomic>
 #include <clocale>
 #include <cstdio>
 #include <cstdlib>
@@ -21,53 +20,9 @@
 #include "logging/logger.h"
 #include "logging/logger_control.h"
 #include "tests/support/child_role.h"
+#include "tests/support/failing_allocation.h"
 #include "tests/support/queue_capture.h"
 #include "tests/support/temp_dir.h"
-
-// Allocation failure on demand, for handlers that run out of memory. Armed for the main
-// thread of a test, it fails its allocation number `failAt` (counting from 0 after arming)
-// once; every other allocation of this test binary is served as usual.
-namespace {
-std::atomic<DWORD> failingThread{0};
-std::atomic<long> allocationsBeforeFailure{0};
-std::atomic<bool> allocationFailed{false};
-
-void FailAllocation(long failAt) {
-    allocationsBeforeFailure = failAt;
-    allocationFailed = false;
-    failingThread = ::GetCurrentThreadId();
-}
-
-void StopFailingAllocations() {
-    failingThread = 0;
-}
-
-bool AllocationFailed() {
-    return allocationFailed;
-}
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (failingThread.load(std::memory_order_relaxed) == ::GetCurrentThreadId() &&
-        allocationsBeforeFailure.fetch_sub(1, std::memory_order_relaxed) == 0) {
-        allocationFailed = true;
-        throw std::bad_alloc();
-    }
-    // The process heap gives the 16-byte alignment that new promises on 64-bit Windows.
-    if (void* block = ::HeapAlloc(::GetProcessHeap(), 0, size == 0 ? 1 : size)) {
-        return block;
-    }
-    throw std::bad_alloc();
-}
-
-void operator delete(void* block) noexcept {
-    if (block != nullptr) {
-        ::HeapFree(::GetProcessHeap(), 0, block);
-    }
-}
-void operator delete(void* block, std::size_t) noexcept {
-    ::operator delete(block);
-}
 
 namespace {
 

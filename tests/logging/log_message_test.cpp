@@ -1,6 +1,5 @@
 #include "logging/log_message.h"
 
-#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <future>
@@ -16,40 +15,12 @@
 #include "logging/logger.h"
 #include "logging/split_user_name.h"
 #include "tests/support/bounded_wait.h"
+#include "tests/support/failing_allocation.h"
 #include "tests/support/logger_settings_guard.h"
 #include "tests/support/queue_capture.h"
 #include "tests/support/start_on_thread.h"
 #include "winutil/identity.h"
 #include "winutil/unique_handle.h"
-
-// Allocation failure on demand, for the out-of-memory path. Armed for one thread at a time,
-// it fails that thread's allocation number `failAt` (counting from 0 after arming); every
-// other allocation of this test binary is served as usual.
-namespace {
-std::atomic<DWORD> failingThread{0};
-std::atomic<long> allocationsBeforeFailure{0};
-}  // namespace
-
-void* operator new(std::size_t size) {
-    if (failingThread.load(std::memory_order_relaxed) == ::GetCurrentThreadId() &&
-        allocationsBeforeFailure.fetch_sub(1, std::memory_order_relaxed) == 0) {
-        throw std::bad_alloc();
-    }
-    // The process heap gives the 16-byte alignment that new promises on 64-bit Windows.
-    if (void* block = ::HeapAlloc(::GetProcessHeap(), 0, size == 0 ? 1 : size)) {
-        return block;
-    }
-    throw std::bad_alloc();
-}
-
-void operator delete(void* block) noexcept {
-    if (block != nullptr) {
-        ::HeapFree(::GetProcessHeap(), 0, block);
-    }
-}
-void operator delete(void* block, std::size_t) noexcept {
-    ::operator delete(block);
-}
 
 namespace {
 
@@ -63,17 +34,6 @@ constexpr auto kHangLimitMs = static_cast<DWORD>(std::chrono::milliseconds(kHang
 // machine (the consumer alone trails the producers by 15 s on an idle one).
 constexpr auto kWorkLimit = 120s;
 constexpr auto kWorkLimitMs = static_cast<DWORD>(std::chrono::milliseconds(kWorkLimit).count());
-
-class FailingAllocation {
-  public:
-    explicit FailingAllocation(long failAt) {
-        allocationsBeforeFailure = failAt;
-        failingThread = ::GetCurrentThreadId();
-    }
-    ~FailingAllocation() { failingThread = 0; }
-    FailingAllocation(const FailingAllocation&) = delete;
-    FailingAllocation& operator=(const FailingAllocation&) = delete;
-};
 
 void SetLineFields(std::uint32_t fields) {
     CriticalSectionGuard lock(LoggerLock());
