@@ -9,10 +9,10 @@
 
 namespace {
 
-constexpr size_t numberDigits = 7;
+constexpr size_t kNumberDigits = 7;
 
 bool ReadNumber(const std::wstring& text, size_t& number) {
-    if (text.size() != numberDigits ||
+    if (text.size() != kNumberDigits ||
         text.find_first_not_of(L"0123456789") != std::wstring::npos) {
         return false;
     }

@@ -10,6 +10,8 @@
 #include <cwchar>
 #include <string>
 
+#include "bench/plain_conversion.h"
+#include "winutil/identity.h"
 #include "winutil/unique_handle.h"
 #include "winutil/windows_api.h"
 
@@ -18,17 +20,9 @@
 
 namespace {
 
-using ConvertFunction = DWORD(WINAPI*)(const wchar_t* source, const wchar_t* target);
-
 // The tool registers the name of its exe without the extension.
-constexpr wchar_t toolEventSource[] = L"energyconv";
-constexpr wchar_t message[] = L"Finished successfully";
-
-std::wstring ModulePath() {
-    wchar_t path[MAX_PATH * 4];
-    const DWORD length = ::GetModuleFileNameW(nullptr, path, static_cast<DWORD>(std::size(path)));
-    return length > 0 && length < std::size(path) ? std::wstring(path, length) : std::wstring();
-}
+constexpr wchar_t kToolEventSource[] = L"energyconv";
+constexpr wchar_t kMessage[] = L"Finished successfully";
 
 // The user-name lookup as the logger makes it: the size first, then the name.
 std::wstring UserName() {
@@ -104,8 +98,8 @@ void AppendLine(const std::wstring& logPath, const std::wstring& line) {
     }
     DWORD written = 0;
     if (size.QuadPart == 0) {
-        static constexpr unsigned char byteOrderMark[] = {0xFF, 0xFE};
-        ::WriteFile(file.get(), byteOrderMark, sizeof byteOrderMark, &written, nullptr);
+        static constexpr unsigned char kByteOrderMark[] = {0xFF, 0xFE};
+        ::WriteFile(file.get(), kByteOrderMark, sizeof kByteOrderMark, &written, nullptr);
     }
     if (::SetFilePointerEx(file.get(), LARGE_INTEGER{}, nullptr, FILE_END)) {
         ::WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size() * sizeof(wchar_t)),
@@ -118,12 +112,12 @@ void PrintMessage() {
     const HANDLE handle = ::GetStdHandle(STD_OUTPUT_HANDLE);
     DWORD mode = 0;
     if (handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode)) {
-        const std::wstring line = std::wstring(message) + L"\n";
+        const std::wstring line = std::wstring(kMessage) + L"\n";
         DWORD written = 0;
         ::WriteConsoleW(handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
         return;
     }
-    std::fwprintf(stdout, L"%ls\n", message);
+    std::fwprintf(stdout, L"%ls\n", kMessage);
     std::fflush(stdout);
 }
 
@@ -139,7 +133,7 @@ void LogOutcome(const std::wstring& modulePath) {
         slash == std::wstring::npos ? std::wstring() : user.substr(0, slash);
     const std::wstring name = slash == std::wstring::npos ? user : user.substr(slash + 1);
     const std::wstring line = TimeText(time) + L",INFO ," + domain + L"," + name + L"," +
-                              std::to_wstring(threadId) + L",main," + message + L"\r\n";
+                              std::to_wstring(threadId) + L",main," + kMessage + L"\r\n";
     PrintMessage();
     AppendLine(modulePath + L".log", line);
 }
@@ -149,22 +143,12 @@ void LogOutcome(const std::wstring& modulePath) {
 int wmain(int argc, wchar_t** argv) {
     // The console output goes through the user's locale, as the tool's does.
     _wsetlocale(LC_ALL, L"");
-    const std::wstring modulePath = ModulePath();
-    const UniqueEventSource eventSource(::RegisterEventSourceW(nullptr, toolEventSource));
+    const std::wstring modulePath = GetModuleFilePath();
+    const UniqueEventSource eventSource(::RegisterEventSourceW(nullptr, kToolEventSource));
     if (argc != 3) {
         return ERROR_INVALID_PARAMETER;
     }
-    const HMODULE library =
-        ::LoadLibraryExW(L"energy.dll", nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-    if (library == nullptr) {
-        return static_cast<int>(::GetLastError());
-    }
-    const auto convert = reinterpret_cast<ConvertFunction>(
-        reinterpret_cast<void (*)()>(::GetProcAddress(library, "ConvertEnergyDossier")));
-    if (convert == nullptr) {
-        return ERROR_PROC_NOT_FOUND;
-    }
-    const DWORD result = convert(argv[1], argv[2]);
+    const DWORD result = ConvertPlainly(argv[1], argv[2]);
     if (result == ERROR_SUCCESS) {
         LogOutcome(modulePath);
     }

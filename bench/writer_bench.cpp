@@ -114,21 +114,21 @@ struct DrainAndFloor {
     double floorPerS;
 };
 
-// The machine's load drifts, so the floor and the drain are taken in alternating chunks, and
-// each sees the same spells of load; each rate is its entries over the sum of its chunks.
+// The machine's load drifts, so the floor and the drain are taken in alternating kChunks, and
+// each sees the same spells of load; each rate is its entries over the sum of its kChunks.
 DrainAndFloor MeasureDrainAndFloor(size_t entries) {
-    constexpr size_t chunks = 10;
-    const size_t perChunk = std::max<size_t>(1, entries / chunks);
+    constexpr size_t kChunks = 10;
+    const size_t perChunk = std::max<size_t>(1, entries / kChunks);
     TempDir folder;
     WriterFloor floor(folder / L"floor.log", SampleLine());
     floor.All();  // creates the file, as the logger's first entry does
     double floorSeconds = 0.0;
     double drainSeconds = 0.0;
-    for (size_t chunk = 0; chunk < chunks; ++chunk) {
+    for (size_t chunk = 0; chunk < kChunks; ++chunk) {
         floorSeconds += TimeFloor(floor, perChunk);
         drainSeconds += TimeDrain(perChunk);
     }
-    const auto total = static_cast<double>(perChunk * chunks);
+    const auto total = static_cast<double>(perChunk * kChunks);
     return {total / drainSeconds, total / floorSeconds};
 }
 
