@@ -1,9 +1,11 @@
 #include "logging/log_message.h"
 
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <future>
 #include <limits>
+#include <memory>
 #include <new>
 #include <string>
 #include <thread>
@@ -265,12 +267,18 @@ TEST(LogMessage, OutOfMemoryReachesTheCallerWithBothLocksFreeAndNothingQueued) {
         }
 
         // Both locks are recursive for their owner, so only another thread can tell whether
-        // this one still holds them.
-        auto check = StartOnThread([] {
+        // this one still holds them. It notes how far it got, so a hang names the lock.
+        auto reached = std::make_shared<std::atomic<int>>(0);
+        auto check = StartOnThread([reached] {
+            *reached = 1;
             { CriticalSectionGuard lock(LoggerLock()); }
+            *reached = 2;
             return DrainQueue(TheLogger().Queue).size();
         });
-        ASSERT_EQ(check.wait_for(kHangLimit), std::future_status::ready) << "a lock is still held";
+        const char* const stuck[] = {
+            "the checking thread never started", "LoggerLock is still held",
+            "the queue's mutex is still held, or its stop request was lost"};
+        ASSERT_EQ(check.wait_for(kHangLimit), std::future_status::ready) << stuck[reached->load()];
         EXPECT_EQ(check.get(), completed ? 1u : 0u);
     }
     EXPECT_TRUE(completed);

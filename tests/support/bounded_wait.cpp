@@ -55,6 +55,17 @@ TestThreads::~TestThreads() {
     }
 }
 
+void StartDetachedThread(std::function<void()> work) {
+    auto owned = std::make_unique<std::function<void()>>(std::move(work));
+    const uintptr_t thread = ::_beginthreadex(nullptr, 0, &RunWork, owned.get(), 0, nullptr);
+    if (thread == 0) {
+        throw std::runtime_error("_beginthreadex failed");
+    }
+    (void)owned.release();  // the thread owns it now
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): _beginthreadex returns the handle as an integer.
+    ::CloseHandle(reinterpret_cast<HANDLE>(thread));
+}
+
 void TestThreads::Start(std::function<void()> work) {
     auto owned = std::make_unique<std::function<void()>>(std::move(work));
     const uintptr_t thread = ::_beginthreadex(nullptr, 0, &RunWork, owned.get(), 0, nullptr);

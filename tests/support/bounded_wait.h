@@ -69,6 +69,10 @@ class TestThreads {
 // object of the test signals; fails as FailHungWait does when it does not hold in time.
 void WaitUntil(const std::function<bool()>& condition, DWORD timeoutMs, const std::string& what);
 
+// Starts `work` on a C runtime thread that nobody joins (see StartOnThread for a result and a
+// limit). An exception that leaves it fails the test.
+void StartDetachedThread(std::function<void()> work);
+
 // Fails the test with "timed out after ... waiting for <what>" and ends the process with
 // exit code 3, for a wait whose threads or objects cannot be left behind.
 [[noreturn]] void FailHungWait(DWORD timeoutMs, const std::string& what);
