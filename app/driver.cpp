@@ -3,6 +3,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <exception>
+#include <new>
 #include <string>
 
 #include <boost/exception/diagnostic_information.hpp>
@@ -143,6 +144,11 @@ int RunConverter(int argc, const wchar_t* const* argv, const DriverSteps& steps)
         exitCode = ExitCodeAfterException(progress);
         LogException([&e] { return (boost::wformat(L"Exception 1c: %s") % e.what()).str(); });
     }
-    steps.stopLogger();
+    // Queuing the stop request allocates; running out of memory there loses what the writer
+    // has not written yet, but must not end the process through an escaping exception.
+    try {
+        steps.stopLogger();
+    } catch (const std::bad_alloc&) {  // NOLINT(bugprone-empty-catch): the exit code stands
+    }
     return exitCode;
 }

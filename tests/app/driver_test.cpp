@@ -437,6 +437,16 @@ TEST(DriverProcess, HandlerOutOfMemoryEndsTheProcessNormallyAfterStoppingTheLogg
     EXPECT_EQ(out, "logger stopped\n");
 }
 
+TEST_F(DriverTest, AStopThatRunsOutOfMemoryStillReturnsTheExitCode) {
+    steps.stopLogger = [] { throw std::bad_alloc(); };
+    int exitCode = -1;
+    EXPECT_NO_THROW(exitCode = Run({L"a", L"b"}));
+    EXPECT_EQ(exitCode, 0);
+    convertResult = 5;
+    EXPECT_NO_THROW(exitCode = Run({L"a", L"b"}));
+    EXPECT_EQ(exitCode, 5);
+}
+
 TEST_F(DriverTest, FormatErrorOfBoostGoesToTheBoostHandler) {
     steps.convert = [](const std::wstring&, const std::wstring&) -> DWORD {
         (void)(boost::wformat(L"%s and %s") % L"one").str();
