@@ -26,6 +26,18 @@ unsigned __stdcall RunWork(void* argument) {
     return 0;
 }
 
+// Starts `work` on a C runtime thread, which owns it, and hands back the thread's handle.
+UniqueHandle StartThread(std::function<void()> work) {
+    auto owned = std::make_unique<std::function<void()>>(std::move(work));
+    const uintptr_t thread = ::_beginthreadex(nullptr, 0, &RunWork, owned.get(), 0, nullptr);
+    if (thread == 0) {
+        throw std::runtime_error("_beginthreadex failed");
+    }
+    (void)owned.release();  // the thread owns it now
+    // NOLINTNEXTLINE(performance-no-int-to-ptr): _beginthreadex returns the handle as an integer.
+    return UniqueHandle(reinterpret_cast<HANDLE>(thread));
+}
+
 }  // namespace
 
 Gate::Gate() : event_(::CreateEventW(nullptr, TRUE, FALSE, nullptr)) {
@@ -56,25 +68,11 @@ TestThreads::~TestThreads() {
 }
 
 void StartDetachedThread(std::function<void()> work) {
-    auto owned = std::make_unique<std::function<void()>>(std::move(work));
-    const uintptr_t thread = ::_beginthreadex(nullptr, 0, &RunWork, owned.get(), 0, nullptr);
-    if (thread == 0) {
-        throw std::runtime_error("_beginthreadex failed");
-    }
-    (void)owned.release();  // the thread owns it now
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): _beginthreadex returns the handle as an integer.
-    ::CloseHandle(reinterpret_cast<HANDLE>(thread));
+    (void)StartThread(std::move(work));  // closing the handle leaves the thread running
 }
 
 void TestThreads::Start(std::function<void()> work) {
-    auto owned = std::make_unique<std::function<void()>>(std::move(work));
-    const uintptr_t thread = ::_beginthreadex(nullptr, 0, &RunWork, owned.get(), 0, nullptr);
-    if (thread == 0) {
-        throw std::runtime_error("_beginthreadex failed");
-    }
-    (void)owned.release();  // the thread owns it now
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): _beginthreadex returns the handle as an integer.
-    threads_.emplace_back(reinterpret_cast<HANDLE>(thread));
+    threads_.push_back(StartThread(std::move(work)));
 }
 
 void TestThreads::JoinWithin(DWORD timeoutMs, const std::string& what) {
