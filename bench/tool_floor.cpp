@@ -11,6 +11,7 @@
 #include <string>
 
 #include "bench/plain_conversion.h"
+#include "logging/log_file.h"
 #include "winutil/identity.h"
 #include "winutil/unique_handle.h"
 #include "winutil/windows_api.h"
@@ -89,9 +90,8 @@ std::wstring TimeText(FILETIME utc) {
 void AppendLine(const std::wstring& logPath, const std::wstring& line) {
     const std::wstring longPath =
         logPath.size() > 2 && logPath[1] == L':' ? L"\\\\?\\" + logPath : logPath;
-    UniqueFileHandle file(::CreateFileW(
-        longPath.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS, 0, nullptr));
+    UniqueFileHandle file(::CreateFileW(longPath.c_str(), kLogFileAccess, kLogFileSharing, nullptr,
+                                        OPEN_ALWAYS, 0, nullptr));
     LARGE_INTEGER size{};
     if (!file || !::GetFileSizeEx(file.get(), &size)) {
         return;

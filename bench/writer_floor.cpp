@@ -1,5 +1,6 @@
 #include "bench/writer_floor.h"
 
+#include "logging/log_file.h"
 #include "logging/logger.h"
 #include "winutil/critical_section.h"
 
@@ -34,9 +35,8 @@ void WriterFloor::TimeText() noexcept {
 void WriterFloor::LockedFileStep() noexcept {
     CriticalSectionGuard lock(LoggerLock());
     // The same access and sharing as the logger's own open.
-    UniqueFileHandle file(::CreateFileW(
-        logPath_.c_str(), FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
-        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS, 0, nullptr));
+    UniqueFileHandle file(::CreateFileW(logPath_.c_str(), kLogFileAccess, kLogFileSharing, nullptr,
+                                        OPEN_ALWAYS, 0, nullptr));
     if (!file) {
         return;
     }

@@ -11,13 +11,6 @@
 
 namespace {
 
-// Append access and nothing that would let a write land anywhere but the end: other
-// processes share the file for writing, and on an append-only handle each write goes to the
-// end of the file as one step, so two writers cannot overwrite each other's lines.
-// FILE_READ_ATTRIBUTES is for the size query.
-constexpr DWORD kLogFileAccess = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
-constexpr DWORD kLogFileSharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
-
 // More copies than this start a pruning, which keeps the newest `kCopiesKept`.
 constexpr size_t kCopiesBeforePruning = 4;
 constexpr size_t kCopiesKept = 3;
@@ -93,6 +86,39 @@ UniqueFileHandle OpenLogFile(const std::wstring& logPath) {
         return UniqueFileHandle();
     }
     return file;
+}
+
+void AppendLogLine(const std::wstring& line, const std::wstring& logPath,
+                   std::uint32_t maxLogFileSize) {
+    UniqueFileHandle file = OpenLogFile(logPath);
+    if (!file) {
+        return;
+    }
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file.get(), &size)) {
+        return;
+    }
+    // Only a file already larger than the maximum rotates, so the line that set it off is the
+    // first line of the new file.
+    if (static_cast<ULONGLONG>(size.QuadPart) > maxLogFileSize) {
+        file = RotateLogFile(std::move(file), logPath);
+        if (!file || !::GetFileSizeEx(file.get(), &size)) {
+            return;
+        }
+    }
+    DWORD written = 0;
+    if (size.QuadPart == 0) {
+        static constexpr unsigned char kByteOrderMark[] = {0xFF, 0xFE};
+        ::WriteFile(file.get(), kByteOrderMark, sizeof kByteOrderMark, &written, nullptr);
+    }
+    // Redundant on the append-only handle, whose writes land at the end by themselves, but
+    // kept: a handle that cannot even be positioned gives up its line before it is written.
+    if (!::SetFilePointerEx(file.get(), LARGE_INTEGER{}, nullptr, FILE_END)) {
+        return;
+    }
+    // One write for the whole line, so a reader or another writer never sees part of it.
+    ::WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size() * sizeof(wchar_t)),
+                &written, nullptr);
 }
 
 std::wstring details::FormatRotationTimestamp(const SYSTEMTIME& localTime) {

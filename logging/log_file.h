@@ -1,11 +1,26 @@
-// Opening the log file, and rotating it aside with pruning of old copies. Both are silent:
-// they submit no entries and report failure only through an invalid handle.
+// The log file's rules: opening it, appending one line, and rotating it aside with pruning of
+// old copies. All of it is silent: it submits no entries and reports failure only through an
+// invalid handle or a line that is not written.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "winutil/unique_handle.h"
 #include "winutil/windows_api.h"
+
+// Append access and nothing that would let a write land anywhere but the end: other
+// processes share the file for writing, and on an append-only handle each write goes to the
+// end of the file as one step, so two writers cannot overwrite each other's lines.
+// FILE_READ_ATTRIBUTES is for the size query.
+inline constexpr DWORD kLogFileAccess = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHRONIZE;
+inline constexpr DWORD kLogFileSharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+
+// Appends one formatted line (its CR LF included) to the log at `logPath`: opens the file,
+// rotates it first when it is larger than `maxLogFileSize`, writes the byte-order mark into
+// an empty file, and writes the line in one call. A line that cannot be written is dropped.
+void AppendLogLine(const std::wstring& line, const std::wstring& logPath,
+                   std::uint32_t maxLogFileSize);
 
 // Opens (creating it and its folder chain when needed) the log file for appending; an
 // invalid handle on failure.

@@ -50,39 +50,6 @@ void WriteToConsole(const LogEntry& entry, std::uint32_t lineFields) {
     std::fflush(stream);
 }
 
-void WriteToLogFile(const std::wstring& line, const std::wstring& logFilePath,
-                    std::uint32_t maxLogFileSize) {
-    UniqueFileHandle file = OpenLogFile(logFilePath);
-    if (!file) {
-        return;
-    }
-    LARGE_INTEGER size{};
-    if (!::GetFileSizeEx(file.get(), &size)) {
-        return;
-    }
-    // Only a file already larger than the maximum rotates, so the line that set it off is the
-    // first line of the new file.
-    if (static_cast<ULONGLONG>(size.QuadPart) > maxLogFileSize) {
-        file = RotateLogFile(std::move(file), logFilePath);
-        if (!file || !::GetFileSizeEx(file.get(), &size)) {
-            return;
-        }
-    }
-    DWORD written = 0;
-    if (size.QuadPart == 0) {
-        static constexpr unsigned char kByteOrderMark[] = {0xFF, 0xFE};
-        ::WriteFile(file.get(), kByteOrderMark, sizeof kByteOrderMark, &written, nullptr);
-    }
-    // Redundant on the append-only handle, whose writes land at the end by themselves, but
-    // kept: a handle that cannot even be positioned gives up its line before it is written.
-    if (!::SetFilePointerEx(file.get(), LARGE_INTEGER{}, nullptr, FILE_END)) {
-        return;
-    }
-    // One write for the whole line, so a reader or another writer never sees part of it.
-    ::WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size() * sizeof(wchar_t)),
-                &written, nullptr);
-}
-
 void ReportToEventLog(const LogEntry& entry, HANDLE eventSource) {
     WORD type = 0;
     DWORD id = 0;
@@ -110,8 +77,8 @@ void WriteEntry(const LogEntry& entry, const WriteSettings& settings) {
     }
     if ((settings.outputs & OutputFile) != 0) {
         RunOutputStep([&] {
-            WriteToLogFile(FormatLogLine(entry, settings.lineFields), settings.logFilePath,
-                           settings.maxLogFileSize);
+            AppendLogLine(FormatLogLine(entry, settings.lineFields), settings.logFilePath,
+                          settings.maxLogFileSize);
         });
     }
     if (settings.eventSource != nullptr && (settings.outputs & OutputEventLog) != 0 &&

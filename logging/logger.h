@@ -23,7 +23,8 @@ struct Logger {
     bool Running = false;
     LogQueue Queue;  // the only field not guarded by LoggerLock
 
-    // The writer thread's loop: runs until the stop request or a failed queue wait.
+    // The writer thread's loop: runs until the stop request or a failed queue wait. Defined
+    // with the writer's outputs in log_writer.cpp.
     void LoggerThreadLoop();
 };
 
