@@ -7,28 +7,16 @@
 #include "logging/logger_control.h"
 #include "winutil/unique_handle.h"
 
-BenchLogger::BenchLogger(std::uint32_t defaultOutputs) : logPath_(folder_ / L"bench.exe.log") {
-    {
-        CriticalSectionGuard lock(LoggerLock());
-        Logger& logger = TheLogger();
-        logger.MinimumLevel = LogLevel::Debug;
-        logger.DefaultOutputs = defaultOutputs;
-        // One file holds every line: a rotation would split them among copies, and the
-        // pruning of old copies would delete some of the lines the benchmark counts.
-        logger.MaxLogFileSize = 0xFFFFFFFF;
-    }
-    Start();
-}
+// One file holds every line: a rotation would split them among copies, and the pruning of
+// old copies would delete some of the lines the benchmark counts.
+BenchLogger::BenchLogger(std::uint32_t defaultOutputs)
+    : BenchLogger(LoggerSettings{.minimumLevel = LogLevel::Debug,
+                                 .defaultOutputs = defaultOutputs,
+                                 .maxLogFileSize = 0xFFFFFFFF}) {}
 
-BenchLogger::BenchLogger(LoggerDefaults) : logPath_(folder_ / L"bench.exe.log") {
-    Start();
-}
-
-void BenchLogger::Start() {
-    {
-        CriticalSectionGuard lock(LoggerLock());
-        TheLogger().LogFilePath = logPath_;
-    }
+BenchLogger::BenchLogger(LoggerSettings settings) : logPath_(folder_ / L"bench.exe.log") {
+    settings.logFilePath = logPath_;
+    Apply(settings);
     if (StartLogger() != ERROR_SUCCESS) {
         std::fprintf(stderr, "StartLogger failed\n");
     }

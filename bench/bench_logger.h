@@ -9,15 +9,12 @@
 #include "tests/support/logger_settings_guard.h"
 #include "tests/support/temp_dir.h"
 
-// For a logger that keeps the defaults of every setting but the log file's path.
-struct LoggerDefaults {};
-
-class BenchLogger {
+class BenchLogger : public LoggerSettingsGuard {
   public:
     // MinimumLevel Debug, the given DefaultOutputs and no rotation.
     explicit BenchLogger(std::uint32_t defaultOutputs);
-    // LineFields, MinimumLevel, DefaultOutputs and MaxLogFileSize as they are by default.
-    explicit BenchLogger(LoggerDefaults);
+    // The given settings; the others as they are, by default.
+    explicit BenchLogger(LoggerSettings settings);
     ~BenchLogger();  // stops the logger if Stop() was not called, then puts the settings back
     BenchLogger(const BenchLogger&) = delete;
     BenchLogger& operator=(const BenchLogger&) = delete;
@@ -31,9 +28,6 @@ class BenchLogger {
     const std::wstring& logPath() const noexcept { return logPath_; }
 
   private:
-    void Start();
-
-    LoggerSettingsGuard settings_;  // destroyed last, once the logger has stopped
     TempDir folder_;
     std::wstring logPath_;
     bool stopped_ = false;

@@ -64,7 +64,7 @@ void RunSoakBench(const BenchSettings& settings) {
     const size_t perThread = settings.soakEntriesPerThread;
     entriesReported.store(0);
     details::SetReportEventFunction(&CountReportedEntry);
-    BenchLogger logger{LoggerDefaults{}};
+    BenchLogger logger{LoggerSettings{}};
 
     std::vector<DWORD> threadIds(threads);
     SpinBarrier start(threads + 1);

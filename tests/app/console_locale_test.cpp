@@ -9,11 +9,10 @@
 
 #include "app/driver.h"
 #include "app/energy_library.h"
-#include "logging/logger.h"
 #include "tests/app/tool_folder.h"
 #include "tests/support/child_role.h"
+#include "tests/support/logger_settings_guard.h"
 #include "tests/support/temp_dir.h"
-#include "winutil/critical_section.h"
 
 namespace {
 
@@ -62,10 +61,7 @@ CHILD_ROLE(ConsoleLocaleRun) {
         return 1;
     }
     TempDir logFolder;
-    {
-        CriticalSectionGuard lock(LoggerLock());
-        TheLogger().LogFilePath = logFolder / L"energyconv.exe.log";
-    }
+    const LoggerSettingsGuard settings({.logFilePath = logFolder / L"energyconv.exe.log"});
     EnergyLibrary library;
     DriverSteps steps = RealDriverSteps(library);
     steps.loadLibrary = [] { return DWORD{ERROR_SUCCESS}; };

@@ -21,6 +21,7 @@
 #include "logging/logger_control.h"
 #include "tests/support/child_role.h"
 #include "tests/support/failing_allocation.h"
+#include "tests/support/logger_settings_guard.h"
 #include "tests/support/queue_capture.h"
 #include "tests/support/temp_dir.h"
 
@@ -404,10 +405,7 @@ TEST_F(DriverTest, HandlerThatCannotLogStillReachesTheSingleExit) {
 // A whole run with the real logger, whose standard-exception handler runs out of memory at
 // its first allocation. The stop step says on standard output when StopLogger has returned.
 CHILD_ROLE(HandlerOutOfMemory) {
-    {
-        CriticalSectionGuard lock(LoggerLock());
-        TheLogger().LogFilePath = argument;
-    }
+    const LoggerSettingsGuard settings({.logFilePath = argument});
     EnergyLibrary library;
     DriverSteps steps = RealDriverSteps(library);
     steps.stopLogger = [] {

@@ -37,16 +37,6 @@ constexpr auto kHangLimitMs = static_cast<DWORD>(std::chrono::milliseconds(kHang
 constexpr auto kWorkLimit = 120s;
 constexpr auto kWorkLimitMs = static_cast<DWORD>(std::chrono::milliseconds(kWorkLimit).count());
 
-void SetLineFields(std::uint32_t fields) {
-    CriticalSectionGuard lock(LoggerLock());
-    TheLogger().LineFields = fields;
-}
-
-void SetMinimumLevel(LogLevel level) {
-    CriticalSectionGuard lock(LoggerLock());
-    TheLogger().MinimumLevel = level;
-}
-
 std::uint64_t Ticks(const FILETIME& time) {
     return (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
 }
@@ -58,12 +48,7 @@ std::uint64_t NowTicks() {
 }
 
 TEST(LogMessage, DropsEveryLevelBeforeTheLoggerRuns) {
-    LoggerSettingsGuard settings;
-    {
-        CriticalSectionGuard lock(LoggerLock());
-        TheLogger().Running = false;
-    }
-    SetMinimumLevel(LogLevel::Debug);
+    const LoggerSettingsGuard settings({.minimumLevel = LogLevel::Debug, .running = false});
     for (const LogLevel level : {LogLevel::Debug, LogLevel::Info, LogLevel::Error, LogLevel::None,
                                  static_cast<LogLevel>(std::numeric_limits<std::int32_t>::max())}) {
         LogMessage(level, L"main", L"too early");
@@ -91,7 +76,7 @@ TEST(LogMessage, AcceptsLevelsFromMinimumLevelUpInSignedOrder) {
     for (const LevelCase& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "minimum " << static_cast<int>(c.minimum) << ", level " << c.level);
-        SetMinimumLevel(c.minimum);
+        accepting.Apply({.minimumLevel = c.minimum});
         LogMessage(static_cast<LogLevel>(c.level), L"main", L"boundary");
         const auto entries = accepting.Take();
         ASSERT_EQ(entries.size(), c.accepted ? 1u : 0u);
@@ -135,15 +120,12 @@ TEST(LogMessage, CapturesWhatLineFieldsAskForAndAlwaysTheSid) {
     AcceptingLogger accepting;
     for (const FieldsCase& c : cases) {
         SCOPED_TRACE(testing::Message() << "LineFields 0x" << std::hex << c.fields);
-        SetLineFields(c.fields);
+        accepting.Apply({.lineFields = c.fields});
         const std::uint64_t before = NowTicks();
         LogMessage(LogLevel::Error, L"CreateFileAPIWrapper", L"Cannot open C:\\data\\in.xml");
         const std::uint64_t after = NowTicks();
-        {
-            // Queued entries keep the marker: the writer reads DefaultOutputs when it writes.
-            CriticalSectionGuard lock(LoggerLock());
-            TheLogger().DefaultOutputs = OutputConsole;
-        }
+        // Queued entries keep the marker: the writer reads DefaultOutputs when it writes.
+        accepting.Apply({.defaultOutputs = OutputConsole});
 
         auto entries = accepting.Take();
         ASSERT_EQ(entries.size(), 1u);

@@ -75,12 +75,6 @@ std::vector<unsigned char> ProcessSid() {
     return {bytes, bytes + ::GetLengthSid(sid)};
 }
 
-void SetLogger(std::uint32_t lineFields, std::uint32_t maxLogFileSize = 0xA00000) {
-    CriticalSectionGuard lock(LoggerLock());
-    TheLogger().LineFields = lineFields;
-    TheLogger().MaxLogFileSize = maxLogFileSize;
-}
-
 TEST(StartLoggerThreadProc, ThrowsItsTextForANullArgument) {
     try {
         StartLoggerThreadProc(nullptr);
@@ -128,7 +122,7 @@ TEST(EscapeEventLogText, TurnsEveryFirstInsertIntoAPlainText) {
 TEST(Writer, ReportsFromInfoUpWithTypeIdSidAndTheEscapedText) {
     RecordedEvents events;
     {
-        StartedLogger logger(OutputEventLog);
+        StartedLogger logger({.defaultOutputs = OutputEventLog});
         // -1 lies below the minimum level Debug and never reaches the writer.
         for (int level : {-1, 0, 1, 2, 3, 4, 5, 7}) {
             LogMessage(static_cast<LogLevel>(level), L"ctx", L"level " + std::to_wstring(level));
@@ -176,7 +170,7 @@ TEST(Writer, RecordsReachTheApplicationEventLog) {
     const std::wstring text = L"record check " + std::to_wstring(::GetCurrentProcessId()) + L" " +
                               std::to_wstring(::GetTickCount64());
     {
-        StartedLogger logger(OutputEventLog);
+        StartedLogger logger({.defaultOutputs = OutputEventLog});
         LogMessage(LogLevel::Warning, L"ctx", text + L" %1");
     }
     UniqueEventLogReader log(::OpenEventLogW(nullptr, L"Application"));
@@ -217,8 +211,7 @@ TEST(Writer, RecordsReachTheApplicationEventLog) {
 }
 
 TEST(Writer, WritesEveryEntryQueuedBeforeTheStopRequest) {
-    StartedLogger logger;
-    SetLogger(LineContext);
+    StartedLogger logger({.lineFields = LineContext});
     LogMessage(LogLevel::Info, L"c", L"one");
     LogMessage(LogLevel::Debug, L"c", L"two");
     LogMessage(LogLevel::Error, L"c", L"three");
@@ -229,12 +222,12 @@ TEST(Writer, WritesEveryEntryQueuedBeforeTheStopRequest) {
 
 TEST(Writer, UsesTheDefaultOutputsOfTheMomentItWrites) {
     RecordedEvents events;
-    StartedLogger logger(OutputFile);
+    StartedLogger logger({.defaultOutputs = OutputFile});
     {
         // Held while submitting, so the writer cannot take the entry before the change.
         CriticalSectionGuard lock(LoggerLock());
         LogMessage(LogLevel::Info, L"c", L"late");
-        TheLogger().DefaultOutputs = OutputEventLog;
+        logger.Apply({.defaultOutputs = OutputEventLog});
     }
     StopLogger();
     EXPECT_TRUE(ReadLogText(logger.logPath()).empty());
@@ -248,11 +241,11 @@ TEST(Writer, ShowsTheLineFieldsOfTheMomentItWrites) {
     {
         // Held while submitting, so the writer cannot take the entry before the change.
         CriticalSectionGuard lock(LoggerLock());
-        TheLogger().LineFields = 0xFFFFFFFF;
+        logger.Apply({.lineFields = 0xFFFFFFFF});
         LogMessage(LogLevel::Info, L"c", L"late");  // its time is captured
         // Time for a writer that read the settings before it took LoggerLock to do so.
         ::Sleep(200);
-        TheLogger().LineFields = 0xFFFFFFFF & ~LineTime;
+        logger.Apply({.lineFields = 0xFFFFFFFF & ~LineTime});
     }
     StopLogger();
     const auto lines = ReadLogLines(logger.logPath());
@@ -263,8 +256,7 @@ TEST(Writer, ShowsTheLineFieldsOfTheMomentItWrites) {
 
 TEST(Writer, AnEntryWithItsOwnOutputsGoesOnlyThere) {
     RecordedEvents events;
-    StartedLogger logger(OutputFile | OutputEventLog);
-    SetLogger(0);
+    StartedLogger logger({.lineFields = 0, .defaultOutputs = OutputFile | OutputEventLog});
     for (const auto& [outputs, text] :
          {std::pair{OutputFile, L"file only"}, std::pair{OutputEventLog, L"event only"}}) {
         auto entry = std::make_unique<LogEntry>();
@@ -288,9 +280,8 @@ TEST(Writer, ReportsNothingWithoutAnEventSource) {
     RecordedEvents events;
     details::SetRegisterEventSourceFunction(&FailRegistration);
     {
-        StartedLogger logger(OutputFile | OutputEventLog);
+        StartedLogger logger({.lineFields = 0, .defaultOutputs = OutputFile | OutputEventLog});
         details::SetRegisterEventSourceFunction(nullptr);
-        SetLogger(0);
         LogMessage(LogLevel::Error, L"c", L"file only");
         StopLogger();
         EXPECT_EQ(ReadLogLines(logger.logPath()), std::vector<std::wstring>{L"file only"});
@@ -342,8 +333,7 @@ TEST(Writer, AStaleWakeUpIsPoppedPastAndTheNextEntryTaken) {
 }
 
 TEST(Writer, WritesTheMarkWheneverTheFileIsEmpty) {
-    StartedLogger logger;
-    SetLogger(0);
+    StartedLogger logger({.lineFields = 0});
     LogMessage(LogLevel::Info, L"c", L"first");
     StopLogger();
     EXPECT_EQ(ReadLogText(logger.logPath()),
@@ -362,9 +352,8 @@ TEST(Writer, WritesTheMarkWheneverTheFileIsEmpty) {
 }
 
 TEST(Writer, RotatesOnlyAFileLargerThanTheMaximum) {
-    StartedLogger logger;
     // BOM + "aaaa\r\n": 2 + 12 bytes.
-    SetLogger(0, 14);
+    StartedLogger logger({.lineFields = 0, .maxLogFileSize = 14});
     LogMessage(LogLevel::Info, L"c", L"aaaa");
     LogMessage(LogLevel::Info, L"c", L"bbbb");  // the file holds exactly the maximum: no rotation
     LogMessage(LogLevel::Info, L"c", L"cccc");  // now larger: rotated before this line
@@ -382,7 +371,7 @@ TEST(Writer, RotatesOnlyAFileLargerThanTheMaximum) {
 
 TEST(Writer, AnUnopenableLogFileLosesOnlyTheFileLine) {
     RecordedEvents events;
-    StartedLogger logger(OutputFile | OutputEventLog);
+    StartedLogger logger({.defaultOutputs = OutputFile | OutputEventLog});
     // A folder stands where the log file should be.
     ASSERT_TRUE(::CreateDirectoryW(logger.logPath().c_str(), nullptr));
     LogMessage(LogLevel::Info, L"c", L"still reported");
@@ -395,8 +384,7 @@ TEST(Writer, AnUnopenableLogFileLosesOnlyTheFileLine) {
 TEST(Writer, KeepsEachThreadsOrderWithManySubmitters) {
     constexpr int kThreads = 4;
     constexpr int kPerThread = 2000;
-    StartedLogger logger;
-    SetLogger(LineThreadId | LineContext);
+    StartedLogger logger({.lineFields = LineThreadId | LineContext});
     TestThreads submitters;
     for (int t = 0; t < kThreads; ++t) {
         submitters.Start([t] {
@@ -429,10 +417,10 @@ TEST(Writer, KeepsEachThreadsOrderWithManySubmitters) {
 // The console step, seen from outside: a child writes through the logger with its standard
 // streams redirected into files. Its argument: "levels" or "plain".
 CHILD_ROLE(WriterConsole) {
-    StartedLogger logger(OutputConsole | OutputFile);
+    StartedLogger logger({.lineFields = argument == L"levels" ? 0xFFFFFFFF : ~LineLevel,
+                          .defaultOutputs = OutputConsole | OutputFile});
     // A folder where the log file should be: the console must not care.
     ::CreateDirectoryW(logger.logPath().c_str(), nullptr);
-    SetLogger(argument == L"levels" ? 0xFFFFFFFF : ~LineLevel);
     // -1 lies below the minimum level Debug and never reaches the writer.
     for (int level : {-1, 0, 1, 2, 3, 4, 5, 7}) {
         LogMessage(static_cast<LogLevel>(level), L"ctx", L"L" + std::to_wstring(level) + L" %1 %s");

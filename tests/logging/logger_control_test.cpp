@@ -57,17 +57,13 @@ TEST(DeriveNames, FromTheExecutablePath) {
 }
 
 TEST(EnsureLogFilePath, TakesTheExecutablePathOnceAndKeepsIt) {
-    LoggerSettingsGuard settings;
-    {
-        CriticalSectionGuard lock(LoggerLock());
-        TheLogger().LogFilePath.clear();
-    }
+    LoggerSettingsGuard settings({.logFilePath = L""});
     EnsureLogFilePath();
     {
         CriticalSectionGuard lock(LoggerLock());
         EXPECT_EQ(TheLogger().LogFilePath, GetModuleFilePath() + L".log");
-        TheLogger().LogFilePath = L"C:\\elsewhere\\kept.log";
     }
+    settings.Apply({.logFilePath = L"C:\\elsewhere\\kept.log"});
     EnsureLogFilePath();
     CriticalSectionGuard lock(LoggerLock());
     EXPECT_EQ(TheLogger().LogFilePath, L"C:\\elsewhere\\kept.log");
@@ -75,11 +71,7 @@ TEST(EnsureLogFilePath, TakesTheExecutablePathOnceAndKeepsIt) {
 
 TEST(StopLogger, WithoutAStartChangesNothing) {
     for (const bool running : {false, true}) {
-        LoggerSettingsGuard settings;
-        {
-            CriticalSectionGuard lock(LoggerLock());
-            TheLogger().Running = running;
-        }
+        const LoggerSettingsGuard settings({.running = running});
         StopLogger();
         StopLogger();
         const Handles after = Snapshot();
@@ -169,11 +161,7 @@ TEST(StopLogger, ReleasesBothHandlesAndLeavesTheLoggerAccepting) {
 }
 
 TEST(StartLogger, AfterAStopWritesWhatWasQueuedMeanwhileFirst) {
-    StartedLogger logger;
-    {
-        CriticalSectionGuard lock(LoggerLock());
-        TheLogger().LineFields = 0;
-    }
+    StartedLogger logger({.lineFields = 0});
     LogMessage(LogLevel::Info, L"c", L"before stop");
     StopLogger();
     LogMessage(LogLevel::Info, L"c", L"while stopped 1");
@@ -218,7 +206,7 @@ class ReportFunctionInPlace {
 TEST(StopLogger, GoesOnWhenTheWriterCannotFinishInTime) {
     slowReportsDone = 0;
     const ReportFunctionInPlace slow(&OneSecondReport);
-    StartedLogger logger(OutputEventLog);
+    StartedLogger logger({.defaultOutputs = OutputEventLog});
     UniqueHandle writer;
     {
         // All queued before the writer takes the first.
@@ -259,11 +247,7 @@ TEST(StopLogger, WhileOthersSubmitEachAcceptedEntryIsWrittenOnceInOrderAndTheRes
     constexpr int kThreads = 4;
     constexpr int kPerThread = 400;
     constexpr DWORD kLimitMs = 120000;
-    StartedLogger logger;
-    {
-        CriticalSectionGuard lock(LoggerLock());
-        TheLogger().LineFields = LineContext;
-    }
+    StartedLogger logger({.lineFields = LineContext});
     StartLine start(kThreads + 1);
     {
         TestThreads submitters;

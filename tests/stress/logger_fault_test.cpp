@@ -15,10 +15,10 @@
 #include "logging/log_writer.h"
 #include "logging/logger.h"
 #include "logging/logger_control.h"
-#include "tests/stress/logger_settings.h"
 #include "tests/support/bounded_wait.h"
 #include "tests/support/child_role.h"
 #include "tests/support/log_reader.h"
+#include "tests/support/logger_settings_guard.h"
 #include "tests/support/missing_drive.h"
 #include "tests/support/started_logger.h"
 #include "tests/support/test_files.h"
@@ -42,7 +42,7 @@ TEST(Fault, ARotationThatAHolderBlocksHappensOnceItLetsGo) {
     StopLogger();
     // Bare message lines. Mark and "line0\r\n" make 16 bytes, the maximum; the second line
     // takes the file past it, so the third entry finds a rotation due.
-    LoggerSettings settings(0, 16);
+    logger.Apply({.lineFields = 0, .maxLogFileSize = 16});
     WriteLines({L"line0", L"line1"});
     {
         // Open without delete sharing: the file cannot be renamed while this handle lives.
@@ -113,16 +113,10 @@ TEST(Fault, UnusableLogPathsFailCleanly) {
 
 // Its argument: the folder that holds the blocker file.
 CHILD_ROLE(FaultUnusablePath) {
-    {
-        CriticalSectionGuard lock(LoggerLock());
-        TheLogger().MinimumLevel = LogLevel::Debug;
-        TheLogger().DefaultOutputs = OutputConsole | OutputFile;
-    }
+    LoggerSettingsGuard settings(
+        {.minimumLevel = LogLevel::Debug, .defaultOutputs = OutputConsole | OutputFile});
     for (const UnusablePath& c : UnusableLogPaths(argument)) {
-        {
-            CriticalSectionGuard lock(LoggerLock());
-            TheLogger().LogFilePath = c.path;
-        }
+        settings.Apply({.logFilePath = c.path});
         WriteLines({std::wstring(L"console still shows: ") + c.name});
     }
     return 0;
@@ -224,14 +218,13 @@ constexpr int kSlowEntries = 600;
 CHILD_ROLE(FaultBusyWriter) {
     EXPECT_TRUE(exitRelease.builtBeforeLogger_) << "the release was built after the Logger";
     details::SetRotationClock(&ExitBoundRotationClock);
-    {
-        CriticalSectionGuard lock(LoggerLock());
-        TheLogger().LogFilePath = argument + L"\\tool.exe.log";
-        TheLogger().MinimumLevel = LogLevel::Debug;
-        TheLogger().DefaultOutputs = OutputFile;
-        TheLogger().LineFields = 0;
-        TheLogger().MaxLogFileSize = 0;  // every entry after the first rotates
-    }
+    // Nothing put back: the writer still holds LoggerLock when the role returns.
+    ApplyLoggerSettings({.lineFields = 0,
+                         .minimumLevel = LogLevel::Debug,
+                         .defaultOutputs = OutputFile,
+                         .logFilePath = argument + L"\\tool.exe.log",
+                         // Every entry after the first rotates.
+                         .maxLogFileSize = 0});
     EXPECT_EQ(StartLogger(), 0u);
     {
         // All queued before the writer handles the first.

@@ -17,11 +17,11 @@
 #include "logging/logger.h"
 #include "logging/logger_control.h"
 #include "logging/split_user_name.h"
-#include "tests/stress/logger_settings.h"
 #include "tests/stress/parsed_log_line.h"
 #include "tests/support/bounded_wait.h"
 #include "tests/support/child_role.h"
 #include "tests/support/log_reader.h"
+#include "tests/support/logger_settings_guard.h"
 #include "tests/support/started_logger.h"
 #include "tests/support/test_files.h"
 #include "tests/support/wine_detect.h"
@@ -106,8 +106,7 @@ void CheckLines(const std::vector<std::wstring>& lines, const std::vector<DWORD>
 TEST(Load, ManyThreadsLoseNothingAndEveryLineIsWellFormed) {
     constexpr int kPerThread = 1000;
     const std::wstring padding = L"entry from a busy thread";
-    StartedLogger logger;
-    LoggerSettings settings(kAllFields, 0xA00000);
+    StartedLogger logger({.lineFields = kAllFields});
     const std::vector<DWORD> ids = SubmitFromThreads(kPerThread, padding);
     StopLogger();
 
@@ -138,8 +137,7 @@ TEST(Load, RotationUnderLoadKeepsWholeLinesInOrderAndFewCopies) {
     constexpr int kPerThread = 600;
     constexpr std::uint32_t kMaxSize = 4096;
     const std::wstring padding = L"rotating";
-    StartedLogger logger;
-    LoggerSettings settings(kAllFields, kMaxSize);
+    StartedLogger logger({.lineFields = kAllFields, .maxLogFileSize = kMaxSize});
 
     // Between two entries (while no rotation is half done) there are never more than four
     // copies; LoggerLock, which the writer holds for a whole entry, gives that moment.
@@ -191,8 +189,8 @@ TEST(Load, RotationUnderLoadKeepsWholeLinesInOrderAndFewCopies) {
 
 TEST(Load, AFloodQueuedWhileTheWriterIsHeldIsWrittenWhole) {
     const int entries = RunningUnderWine() ? 10000 : 1000000;
-    StartedLogger logger;
-    LoggerSettings settings(0, 0xFFFFFFFF);  // lines of the bare message, no rotation
+    // Lines of the bare message, no rotation.
+    StartedLogger logger({.lineFields = 0, .maxLogFileSize = 0xFFFFFFFF});
     {
         // The writer takes LoggerLock for every entry, so it stops at its first one while this
         // thread, which holds the lock, keeps submitting (LogMessage takes it again).
@@ -235,13 +233,10 @@ CHILD_ROLE(LoadAppend) {
         return 1;
     }
     const std::wstring context = L"p" + text.substr(0, bar);
-    {
-        CriticalSectionGuard lock(LoggerLock());
-        TheLogger().LogFilePath = text.substr(bar + 1);
-        TheLogger().LineFields = LineContext;
-        TheLogger().MinimumLevel = LogLevel::Debug;
-        TheLogger().DefaultOutputs = OutputFile;
-    }
+    const LoggerSettingsGuard settings({.lineFields = LineContext,
+                                        .minimumLevel = LogLevel::Debug,
+                                        .defaultOutputs = OutputFile,
+                                        .logFilePath = text.substr(bar + 1)});
     EXPECT_EQ(StartLogger(), 0u);
     for (int i = 0; i < kLinesPerProcess; ++i) {
         LogMessage(LogLevel::Info, context, std::to_wstring(i));

@@ -12,7 +12,6 @@
 #include "logging/log_writer.h"
 #include "logging/logger.h"
 #include "logging/logger_control.h"
-#include "tests/stress/logger_settings.h"
 #include "tests/stress/parsed_log_line.h"
 #include "tests/support/child_role.h"
 #include "tests/support/log_reader.h"
@@ -77,8 +76,8 @@ TEST(MessageInput, ReachesFileAndEventLogUnexpanded) {
     eventTexts.clear();
     details::SetReportEventFunction(&RecordEventText);
     {
-        StartedLogger logger(OutputFile | OutputEventLog);
-        LoggerSettings settings(0xFFFFFFFF, 0xA00000);
+        StartedLogger logger(
+            {.lineFields = 0xFFFFFFFF, .defaultOutputs = OutputFile | OutputEventLog});
         for (const MessageCase& c : cases) {
             LogMessage(LogLevel::Info, kContext, c.message);
         }
@@ -104,7 +103,7 @@ TEST(MessageInput, ReachesFileAndEventLogUnexpanded) {
 }
 
 CHILD_ROLE(MessageInputConsole) {
-    StartedLogger logger(OutputConsole);
+    StartedLogger logger({.defaultOutputs = OutputConsole});
     for (const MessageCase& c : MessageCases()) {
         LogMessage(LogLevel::Info, kContext, c.message);
     }

@@ -2,7 +2,30 @@
 
 #include "logging/logger.h"
 
-LoggerSettingsGuard::LoggerSettingsGuard() {
+void ApplyLoggerSettings(const LoggerSettings& changes) {
+    CriticalSectionGuard lock(LoggerLock());
+    Logger& logger = TheLogger();
+    if (changes.lineFields) {
+        logger.LineFields = *changes.lineFields;
+    }
+    if (changes.minimumLevel) {
+        logger.MinimumLevel = *changes.minimumLevel;
+    }
+    if (changes.defaultOutputs) {
+        logger.DefaultOutputs = *changes.defaultOutputs;
+    }
+    if (changes.logFilePath) {
+        logger.LogFilePath = *changes.logFilePath;
+    }
+    if (changes.maxLogFileSize) {
+        logger.MaxLogFileSize = *changes.maxLogFileSize;
+    }
+    if (changes.running) {
+        logger.Running = *changes.running;
+    }
+}
+
+LoggerSettingsGuard::LoggerSettingsGuard(const LoggerSettings& changes) {
     CriticalSectionGuard lock(LoggerLock());
     const Logger& logger = TheLogger();
     lineFields_ = logger.LineFields;
@@ -11,6 +34,7 @@ LoggerSettingsGuard::LoggerSettingsGuard() {
     logFilePath_ = logger.LogFilePath;
     maxLogFileSize_ = logger.MaxLogFileSize;
     running_ = logger.Running;
+    Apply(changes);
 }
 
 LoggerSettingsGuard::~LoggerSettingsGuard() {

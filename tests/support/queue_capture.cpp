@@ -24,19 +24,14 @@ std::vector<std::unique_ptr<LogEntry>> DrainQueue(LogQueue& queue) {
 
 AcceptingLogger::AcceptingLogger() {
     DrainQueue(TheLogger().Queue);
-    CriticalSectionGuard lock(LoggerLock());
-    TheLogger().Running = true;
-    TheLogger().MinimumLevel = LogLevel::Debug;
+    Apply({.minimumLevel = LogLevel::Debug, .running = true});
 }
 
 // A queue that cannot be drained would leave entries for the next test to find.
 // NOLINTNEXTLINE(bugprone-exception-escape)
 AcceptingLogger::~AcceptingLogger() {
-    {
-        // Not running while the queue is drained, so nothing lands behind the stop request.
-        CriticalSectionGuard lock(LoggerLock());
-        TheLogger().Running = false;
-    }
+    // Not running while the queue is drained, so nothing lands behind the stop request.
+    Apply({.running = false});
     DrainQueue(TheLogger().Queue);
 }
 

@@ -17,7 +17,7 @@ std::vector<std::unique_ptr<LogEntry>> DrainQueue(LogQueue& queue);
 // Marks the single Logger as running (without a writer thread) with MinimumLevel Debug for
 // the life of the object, so LogMessage queues entries that the test drains. Afterwards every
 // setting is put back as it was.
-class AcceptingLogger {
+class AcceptingLogger : public LoggerSettingsGuard {
   public:
     AcceptingLogger();
     // Throws when the queue cannot be drained; that ends the test binary, as it should.
@@ -27,7 +27,4 @@ class AcceptingLogger {
 
     // Everything queued since construction or the last call.
     std::vector<std::unique_ptr<LogEntry>> Take();
-
-  private:
-    LoggerSettingsGuard settings_;
 };

@@ -2,19 +2,15 @@
 
 #include <gtest/gtest.h>
 
-#include "logging/logger.h"
+#include "logging/log_options.h"
 #include "logging/logger_control.h"
-#include "winutil/unique_handle.h"
 
-StartedLogger::StartedLogger(std::uint32_t defaultOutputs, const std::wstring& logName)
+StartedLogger::StartedLogger(LoggerSettings settings, const std::wstring& logName)
     : logPath_(dir_ / logName) {
-    {
-        CriticalSectionGuard lock(LoggerLock());
-        Logger& logger = TheLogger();
-        logger.LogFilePath = logPath_;
-        logger.MinimumLevel = LogLevel::Debug;
-        logger.DefaultOutputs = defaultOutputs;
-    }
+    settings.logFilePath = logPath_;
+    settings.minimumLevel = settings.minimumLevel.value_or(LogLevel::Debug);
+    settings.defaultOutputs = settings.defaultOutputs.value_or(OutputFile);
+    Apply(settings);
     EXPECT_EQ(StartLogger(), 0u);
 }
 

@@ -3,15 +3,15 @@
 
 #include <string>
 
-#include "logging/log_options.h"
 #include "tests/support/logger_settings_guard.h"
 #include "tests/support/temp_dir.h"
 
-class StartedLogger {
+class StartedLogger : public LoggerSettingsGuard {
   public:
-    // Sets LogFilePath, MinimumLevel Debug and the given DefaultOutputs, then StartLogger.
+    // Sets LogFilePath to `logName` in the folder, MinimumLevel Debug and DefaultOutputs
+    // OutputFile unless `settings` name others, and the rest of `settings`; then StartLogger.
     // Afterwards every setting is put back as it was.
-    explicit StartedLogger(std::uint32_t defaultOutputs = OutputFile,
+    explicit StartedLogger(LoggerSettings settings = {},
                            const std::wstring& logName = L"tool.exe.log");
     ~StartedLogger();  // StopLogger
     StartedLogger(const StartedLogger&) = delete;
@@ -21,7 +21,6 @@ class StartedLogger {
     const TempDir& dir() const noexcept { return dir_; }
 
   private:
-    LoggerSettingsGuard settings_;
     TempDir dir_;
     std::wstring logPath_;
 };
