@@ -4,7 +4,7 @@
 
 #include "bench/figures.h"
 #include "bench/sample_entry.h"
-#include "tests/stress/parsed_log_line.h"
+#include "tests/support/parsed_log_line.h"
 #include "winutil/unique_handle.h"
 
 namespace {

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "bench/figures.h"
-#include "tests/app/build_tree.h"
+#include "tests/support/build_tree.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 #include "winutil/unique_handle.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/energy_library.h"
-#include "tests/app/build_tree.h"
+#include "tests/support/build_tree.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
 #include "winutil/unique_handle.h"

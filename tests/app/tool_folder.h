@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/app/build_tree.h"
+#include "tests/support/build_tree.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
 #include "winutil/windows_api.h"

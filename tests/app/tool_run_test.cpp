@@ -8,8 +8,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/app/build_tree.h"
 #include "tests/app/tool_folder.h"
+#include "tests/support/build_tree.h"
 #include "tests/support/child_process.h"
 #include "tests/support/log_reader.h"
 #include "tests/support/started_logger.h"

@@ -12,9 +12,9 @@
 #include "logging/log_writer.h"
 #include "logging/logger.h"
 #include "logging/logger_control.h"
-#include "tests/stress/parsed_log_line.h"
 #include "tests/support/child_role.h"
 #include "tests/support/log_reader.h"
+#include "tests/support/parsed_log_line.h"
 #include "tests/support/started_logger.h"
 
 namespace {
