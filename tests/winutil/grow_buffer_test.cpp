@@ -5,8 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include "winutil/identity.h"
-
 namespace {
 
 // A system call of one of the two kinds, handing out `text`.
@@ -60,15 +58,6 @@ TEST(ReadGrowingBuffer, GivesAnEmptyTextForAFailedCallAndForOneThatNeverFits) {
               }),
               L"");
     EXPECT_LT(calls, 20) << "grew without end";
-}
-
-TEST(GetModulePath, GivesTheFullPathOfALoadedLibraryAndNothingForAnUnknownHandle) {
-    std::wstring path = GetModulePath(::GetModuleHandleW(L"kernel32.dll"));
-    std::transform(path.begin(), path.end(), path.begin(), ::towlower);
-    EXPECT_TRUE(path.ends_with(L"\\kernel32.dll")) << testing::PrintToString(path);
-    EXPECT_EQ(path.find(L'\0'), std::wstring::npos);
-    // An address that is no module's.
-    EXPECT_EQ(GetModulePath(reinterpret_cast<HMODULE>(&path)), L"");
 }
 
 }  // namespace

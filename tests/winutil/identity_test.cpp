@@ -1,5 +1,6 @@
 #include "winutil/identity.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -24,6 +25,15 @@ TEST(GetModuleFilePath, GivesTheFullPathOfTheExecutable) {
     EXPECT_EQ(path, image);
     EXPECT_EQ(path.substr(path.size() - 4), L".exe");
     EXPECT_EQ(path.find(L'\0'), std::wstring::npos);
+}
+
+TEST(GetModulePath, GivesTheFullPathOfALoadedLibraryAndNothingForAnUnknownHandle) {
+    std::wstring path = GetModulePath(::GetModuleHandleW(L"kernel32.dll"));
+    std::transform(path.begin(), path.end(), path.begin(), ::towlower);
+    EXPECT_TRUE(path.ends_with(L"\\kernel32.dll")) << testing::PrintToString(path);
+    EXPECT_EQ(path.find(L'\0'), std::wstring::npos);
+    // An address that is no module's.
+    EXPECT_EQ(GetModulePath(reinterpret_cast<HMODULE>(&path)), L"");
 }
 
 TEST(GetCurrentUserName, GivesDomainBackslashUserInPlaceOfWhatTheOutputHeld) {
