@@ -13,3 +13,12 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_HOST_UNIX)
                 $<TARGET_FILE:winutil_tests> --child-role=NetworkTextFromSystem32)
     set_tests_properties(GetErrorMessage.NetmsgOfSystem32ComesFirst PROPERTIES TIMEOUT 180)
 endif()
+
+# The executable's path beyond the classic limit. Wine's CreateProcessW refuses such image
+# paths, so the program is started from the Linux side.
+if(CMAKE_CROSSCOMPILING AND CMAKE_HOST_UNIX)
+    add_test(NAME GetModuleFilePath.LongPathFromOutside
+        COMMAND "${CMAKE_CURRENT_LIST_DIR}/long_module_path.sh"
+                ${CMAKE_CROSSCOMPILING_EMULATOR} "$<TARGET_FILE:module_path_probe>")
+    set_tests_properties(GetModuleFilePath.LongPathFromOutside PROPERTIES TIMEOUT 120)
+endif()
