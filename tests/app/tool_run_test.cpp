@@ -2,7 +2,7 @@
 // energy.dll a case needs beside it, started as its own process.
 
 #include <cstdlib>
-#include <regex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,6 +12,7 @@
 #include "tests/support/build_tree.h"
 #include "tests/support/child_process.h"
 #include "tests/support/log_reader.h"
+#include "tests/support/parsed_log_line.h"
 #include "tests/support/started_logger.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
@@ -30,30 +31,21 @@ std::string Ascii(const std::wstring& text) {
     return narrow;
 }
 
-// What a line of the tool's own log must look like: local time with offset, level tag,
-// domain and user, thread id, context "main", message.
-const std::wregex kLineShape(
-    LR"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} [+-]\d{4},(DEBUG|INFO |WARN |ERROR|CRTCL),[^,]*,[^,]*,\d+,main,(.*))");
-
-struct LoggedLine {
-    std::wstring tag;
-    std::wstring message;
-};
-
-LoggedLine ParseLine(const std::wstring& line) {
-    std::wsmatch match;
-    EXPECT_TRUE(std::regex_match(line, match, kLineShape)) << testing::PrintToString(line);
-    if (match.empty()) {
-        return {};
-    }
-    return {match[1].str(), match[2].str()};
+// A line of the tool's own log: every field, the tag of a level the tool logs at (neither NONE
+// nor UNKNW), and the context "main".
+ParsedLogLine ParseLine(const std::wstring& line) {
+    const std::optional<ParsedLogLine> parsed = ParseLogLine(line);
+    EXPECT_TRUE(parsed && parsed->tag != L"NONE " && parsed->tag != L"UNKNW" &&
+                parsed->context == L"main")
+        << testing::PrintToString(line);
+    return parsed.value_or(ParsedLogLine{});
 }
 
 // The only line of a log that one run wrote.
-LoggedLine OnlyLine(const std::wstring& logPath) {
+ParsedLogLine OnlyLine(const std::wstring& logPath) {
     const std::vector<std::wstring> lines = ReadLogLines(logPath);
     EXPECT_EQ(lines.size(), 1u);
-    return lines.empty() ? LoggedLine{} : ParseLine(lines.back());
+    return lines.empty() ? ParsedLogLine{} : ParseLine(lines.back());
 }
 
 void ExpectErrorRun(const ChildResult& run, DWORD code, const std::wstring& message,
@@ -62,7 +54,7 @@ void ExpectErrorRun(const ChildResult& run, DWORD code, const std::wstring& mess
     EXPECT_EQ(run.exitCode, code);
     EXPECT_EQ(run.stdOut, "");
     EXPECT_EQ(WithoutCarriageReturns(run.stdErr), WithoutCarriageReturns(Ascii(message) + "\n"));
-    const LoggedLine line = OnlyLine(logPath);
+    const ParsedLogLine line = OnlyLine(logPath);
     EXPECT_EQ(line.tag, L"ERROR");
     // The file line is trimmed and holds no line break.
     std::wstring expected = message;
@@ -208,7 +200,7 @@ TEST(ToolRun, SuccessSaysSoOnStandardOutput) {
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_EQ(WithoutCarriageReturns(run.stdOut), "Finished successfully\n");
     EXPECT_EQ(run.stdErr, "");
-    const LoggedLine line = OnlyLine(tool.logPath());
+    const ParsedLogLine line = OnlyLine(tool.logPath());
     EXPECT_EQ(line.tag, L"INFO ");
     EXPECT_EQ(line.message, L"Finished successfully");
 }

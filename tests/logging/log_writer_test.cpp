@@ -15,6 +15,7 @@
 #include "tests/support/bounded_wait.h"
 #include "tests/support/child_role.h"
 #include "tests/support/log_reader.h"
+#include "tests/support/parsed_log_line.h"
 #include "tests/support/started_logger.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
@@ -400,12 +401,10 @@ TEST(Writer, KeepsEachThreadsOrderWithManySubmitters) {
     ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kPerThread));
     std::vector<int> next(kThreads, 0);
     for (const std::wstring& line : lines) {
-        // threadid,tN,i
-        const size_t first = line.find(L',');
-        const size_t second = line.find(L',', first + 1);
-        ASSERT_NE(second, std::wstring::npos) << line;
-        const int t = std::stoi(line.substr(first + 2, second - first - 2));
-        const int i = std::stoi(line.substr(second + 1));
+        const auto parsed = ParseLogLine(line, LineThreadId | LineContext);
+        ASSERT_TRUE(parsed && parsed->context.starts_with(L"t")) << testing::PrintToString(line);
+        const int t = std::stoi(parsed->context.substr(1));
+        const int i = std::stoi(parsed->message);
         ASSERT_GE(t, 0);
         ASSERT_LT(t, kThreads);
         EXPECT_EQ(i, next[t]) << "thread " << t;

@@ -18,6 +18,7 @@
 #include "tests/support/child_process.h"
 #include "tests/support/log_reader.h"
 #include "tests/support/logger_settings_guard.h"
+#include "tests/support/parsed_log_line.h"
 #include "tests/support/start_on_thread.h"
 #include "tests/support/started_logger.h"
 #include "winutil/identity.h"
@@ -276,10 +277,11 @@ TEST(StopLogger, WhileOthersSubmitEachAcceptedEntryIsWrittenOnceInOrderAndTheRes
     const auto perThread = [](const std::vector<std::wstring>& lines) {
         std::vector<std::vector<int>> seen(kThreads);
         for (const std::wstring& line : lines) {
-            const int t = std::stoi(line);
+            const auto parsed = ParseLogLine(line, LineContext);
+            const int t = parsed ? std::stoi(parsed->context) : -1;
             EXPECT_TRUE(t >= 0 && t < kThreads) << testing::PrintToString(line);
             if (t >= 0 && t < kThreads) {
-                seen[t].push_back(std::stoi(line.substr(line.find(L',') + 1)));
+                seen[t].push_back(std::stoi(parsed->message));
             }
         }
         return seen;

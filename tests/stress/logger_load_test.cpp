@@ -273,13 +273,12 @@ TEST(Load, SeveralProcessesAppendingLoseNoLine) {
     std::vector<int> last(kProcesses, -1);
     std::vector<int> count(kProcesses, 0);
     for (const std::wstring& line : lines) {
-        const size_t comma = line.find(L',');
-        ASSERT_TRUE(line.starts_with(L"p") && comma != std::wstring::npos)
-            << testing::PrintToString(line);
-        const int p = std::stoi(line.substr(1, comma - 1));
+        const auto parsed = ParseLogLine(line, LineContext);
+        ASSERT_TRUE(parsed && parsed->context.starts_with(L"p")) << testing::PrintToString(line);
+        const int p = std::stoi(parsed->context.substr(1));
         ASSERT_GE(p, 0);
         ASSERT_LT(p, kProcesses);
-        const int i = std::stoi(line.substr(comma + 1));
+        const int i = std::stoi(parsed->message);
         EXPECT_GT(i, last[p]) << "process " << p;
         last[p] = i;
         ++count[p];
