@@ -1,6 +1,8 @@
 #include "bench/entry_tally.h"
 
 #include <cwchar>
+#include <optional>
+#include <vector>
 
 #include "bench/figures.h"
 #include "bench/sample_entry.h"
@@ -20,6 +22,16 @@ bool ReadNumber(const std::wstring& text, size_t& number) {
     return true;
 }
 
+void TallyLine(EntryTally& tally, const std::wstring& line) {
+    const std::optional<ParsedLogLine> parsed = ParseLogLine(line);
+    size_t number = 0;
+    if (!parsed || parsed->message != kSampleMessage || !ReadNumber(parsed->context, number)) {
+        tally.AddForeign();
+        return;
+    }
+    tally.Add(parsed->threadId, number);
+}
+
 }  // namespace
 
 std::wstring EntryNumber(size_t number) {
@@ -28,49 +40,13 @@ std::wstring EntryNumber(size_t number) {
     return text;
 }
 
-EntryTally::EntryTally(const std::vector<DWORD>& threads, size_t perThread) {
-    for (const DWORD id : threads) {
-        threads_[id].seen.assign(perThread, false);
-        expected_ += perThread;
-    }
-}
-
-size_t EntryTally::Missing() const noexcept {
-    return expected_ - read_;
-}
-
-void EntryTally::AddLine(const std::wstring& line) {
-    const std::optional<ParsedLogLine> parsed = ParseLogLine(line);
-    size_t number = 0;
-    if (!parsed || parsed->message != kSampleMessage || !ReadNumber(parsed->context, number)) {
-        ++foreign_;
-        return;
-    }
-    const auto thread = threads_.find(parsed->threadId);
-    if (thread == threads_.end() || number >= thread->second.seen.size()) {
-        ++foreign_;
-        return;
-    }
-    Thread& entries = thread->second;
-    if (entries.seen[number]) {
-        ++doubled_;
-        return;
-    }
-    entries.seen[number] = true;
-    ++read_;
-    if (number < entries.next) {
-        ++outOfOrder_;
-    } else {
-        entries.next = number + 1;
-    }
-}
-
-void EntryTally::AddLogFile(const std::wstring& path) {
+void TallyLogFile(EntryTally& tally, const std::wstring& path) {
+    tally.StartFile();
     UniqueFileHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
                                         FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                         nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!file) {
-        ++foreign_;
+        tally.AddForeign();
         return;
     }
     std::vector<wchar_t> chunk(1 << 16);
@@ -87,13 +63,13 @@ void EntryTally::AddLogFile(const std::wstring& path) {
             if (chunk[0] == 0xFEFF) {
                 i = 1;
             } else {
-                ++foreign_;
+                tally.AddForeign();
             }
         }
         for (; i < read / sizeof(wchar_t); ++i) {
             if (chunk[i] == L'\n' && !line.empty() && line.back() == L'\r') {
                 line.pop_back();
-                AddLine(line);
+                TallyLine(tally, line);
                 line.clear();
             } else {
                 line.push_back(chunk[i]);
@@ -101,7 +77,7 @@ void EntryTally::AddLogFile(const std::wstring& path) {
         }
     }
     if (!line.empty()) {
-        ++foreign_;  // a last line without its CR LF
+        tally.AddForeign();  // a last line without its CR LF
     }
 }
 

@@ -56,6 +56,6 @@ void RunFloodBench(const BenchSettings& settings) {
         PrintNote("flood: StopLogger's wait ran out before the queue was written; waited on");
     }
     EntryTally tally({::GetCurrentThreadId()}, entries + 1);
-    tally.AddLogFile(logger.logPath());
+    TallyLogFile(tally, logger.logPath());
     PrintTally("flood", tally);
 }

@@ -93,9 +93,9 @@ void RunSoakBench(const BenchSettings& settings) {
     const std::vector<std::wstring> copies = RotatedCopies(logger);
     EntryTally tally(threadIds, perThread);
     for (const std::wstring& copy : copies) {
-        tally.AddLogFile(copy);
+        TallyLogFile(tally, copy);
     }
-    tally.AddLogFile(logger.logPath());
+    TallyLogFile(tally, logger.logPath());
 
     PrintFigure("soak_entries", static_cast<double>(entries), "entries");
     PrintFigure("soak_rotations", static_cast<double>(copies.size()), "rotations");

@@ -17,6 +17,7 @@
 #include "logging/logger.h"
 #include "logging/split_user_name.h"
 #include "tests/support/bounded_wait.h"
+#include "tests/support/entry_tally.h"
 #include "tests/support/failing_allocation.h"
 #include "tests/support/logger_settings_guard.h"
 #include "tests/support/queue_capture.h"
@@ -176,24 +177,22 @@ TEST(LogMessage, ConcurrentSubmittersLoseNothingAndKeepEachThreadsOrder) {
     for (const SubmitCase& c : cases) {
         SCOPED_TRACE(c.name);
         struct Seen {
-            std::vector<std::vector<int>> perThread = std::vector<std::vector<int>>(kThreads);
+            EntryTally tally;
             DWORD error = 0xDEADBEEF;
-            bool garbled = false;
         };
         // The test takes the writer's place as the single consumer, popping while they push.
-        auto consumer = StartOnThread([] {
-            Seen seen;
+        auto consumer = StartOnThread([perThread = c.perThread] {
+            Seen seen{.tally = EntryTally(NumberedSources(kThreads), perThread)};
             for (;;) {
                 DWORD error = 0xDEADBEEF;
                 std::unique_ptr<LogEntry> entry = TheLogger().Queue.Pop(error);
                 if (entry) {
-                    int thread = -1;
-                    int index = -1;
-                    if (swscanf(entry->Message.c_str(), L"%d:%d", &thread, &index) != 2 ||
-                        thread < 0 || thread >= kThreads) {
-                        seen.garbled = true;
+                    unsigned thread = 0;
+                    unsigned index = 0;
+                    if (swscanf(entry->Message.c_str(), L"%u:%u", &thread, &index) == 2) {
+                        seen.tally.Add(thread, index);
                     } else {
-                        seen.perThread[thread].push_back(index);
+                        seen.tally.AddForeign();
                     }
                 } else if (error != LogQueue::kStaleWakeUp) {
                     seen.error = error;
@@ -219,14 +218,7 @@ TEST(LogMessage, ConcurrentSubmittersLoseNothingAndKeepEachThreadsOrder) {
             << "the consumer to take every entry and the stop request";
         const Seen seen = consumer.get();
         EXPECT_EQ(seen.error, 0u) << "the consumer ended on a failed Pop";
-        EXPECT_FALSE(seen.garbled);
-        std::vector<int> expected(c.perThread);
-        for (int i = 0; i < c.perThread; ++i) {
-            expected[i] = i;
-        }
-        for (int t = 0; t < kThreads; ++t) {
-            EXPECT_EQ(seen.perThread[t], expected) << "entries of thread " << t;
-        }
+        EXPECT_TRUE(seen.tally.Whole()) << seen.tally.Summary();
     }
 }
 

@@ -14,6 +14,7 @@
 #include "logging/logger_control.h"
 #include "tests/support/bounded_wait.h"
 #include "tests/support/child_role.h"
+#include "tests/support/entry_tally.h"
 #include "tests/support/log_reader.h"
 #include "tests/support/parsed_log_line.h"
 #include "tests/support/started_logger.h"
@@ -399,18 +400,13 @@ TEST(Writer, KeepsEachThreadsOrderWithManySubmitters) {
 
     const auto lines = ReadLogLines(logger.logPath());
     ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kPerThread));
-    std::vector<int> next(kThreads, 0);
+    EntryTally tally(NumberedSources(kThreads), kPerThread);
     for (const std::wstring& line : lines) {
         const auto parsed = ParseLogLine(line, LineThreadId | LineContext);
         ASSERT_TRUE(parsed && parsed->context.starts_with(L"t")) << testing::PrintToString(line);
-        const int t = std::stoi(parsed->context.substr(1));
-        const int i = std::stoi(parsed->message);
-        ASSERT_GE(t, 0);
-        ASSERT_LT(t, kThreads);
-        EXPECT_EQ(i, next[t]) << "thread " << t;
-        next[t] = i + 1;
+        tally.Add(std::stoul(parsed->context.substr(1)), std::stoul(parsed->message));
     }
-    EXPECT_EQ(next, std::vector<int>(kThreads, kPerThread));
+    EXPECT_TRUE(tally.Whole()) << tally.Summary();
 }
 
 // The console step, seen from outside: a child writes through the logger with its standard

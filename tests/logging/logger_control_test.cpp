@@ -16,6 +16,7 @@
 #include "logging/logger.h"
 #include "tests/support/bounded_wait.h"
 #include "tests/support/child_process.h"
+#include "tests/support/entry_tally.h"
 #include "tests/support/log_reader.h"
 #include "tests/support/logger_settings_guard.h"
 #include "tests/support/parsed_log_line.h"
@@ -274,31 +275,22 @@ TEST(StopLogger, WhileOthersSubmitEachAcceptedEntryIsWrittenOnceInOrderAndTheRes
     const std::vector<std::wstring> all = ReadLogLines(logger.logPath());
 
     // Each thread's entries, in the order they were written.
-    const auto perThread = [](const std::vector<std::wstring>& lines) {
-        std::vector<std::vector<int>> seen(kThreads);
+    const auto tally = [](const std::vector<std::wstring>& lines) {
+        EntryTally tally(NumberedSources(kThreads), kPerThread);
         for (const std::wstring& line : lines) {
-            const auto parsed = ParseLogLine(line, LineContext);
-            const int t = parsed ? std::stoi(parsed->context) : -1;
-            EXPECT_TRUE(t >= 0 && t < kThreads) << testing::PrintToString(line);
-            if (t >= 0 && t < kThreads) {
-                seen[t].push_back(std::stoi(parsed->message));
+            if (const auto parsed = ParseLogLine(line, LineContext)) {
+                tally.Add(std::stoul(parsed->context), std::stoul(parsed->message));
+            } else {
+                tally.AddForeign();
             }
         }
-        return seen;
+        return tally;
     };
-    const auto first = perThread(atStop);
-    const auto whole = perThread(all);
-    for (int t = 0; t < kThreads; ++t) {
-        SCOPED_TRACE(testing::Message() << "thread " << t);
-        // Up to the stop, a gapless start of the thread's entries; after the restart, all.
-        for (size_t i = 0; i < first[t].size(); ++i) {
-            EXPECT_EQ(first[t][i], static_cast<int>(i));
-        }
-        ASSERT_EQ(whole[t].size(), static_cast<size_t>(kPerThread));
-        for (int i = 0; i < kPerThread; ++i) {
-            EXPECT_EQ(whole[t][i], i);
-        }
-    }
+    // Up to the stop, a gapless start of each thread's entries; after the restart, all.
+    const EntryTally first = tally(atStop);
+    EXPECT_TRUE(first.InOrder()) << "up to the stop: " << first.Summary();
+    const EntryTally whole = tally(all);
+    EXPECT_TRUE(whole.Whole()) << "after the restart: " << whole.Summary();
     ASSERT_LE(atStop.size(), all.size());
     EXPECT_TRUE(std::equal(atStop.begin(), atStop.end(), all.begin()))
         << "the restart rewrote what was written before the stop";

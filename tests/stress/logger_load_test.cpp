@@ -19,6 +19,7 @@
 #include "logging/split_user_name.h"
 #include "tests/support/bounded_wait.h"
 #include "tests/support/child_role.h"
+#include "tests/support/entry_tally.h"
 #include "tests/support/log_reader.h"
 #include "tests/support/logger_settings_guard.h"
 #include "tests/support/parsed_log_line.h"
@@ -71,13 +72,13 @@ std::vector<DWORD> SubmitFromThreads(int perThread, const std::wstring& padding)
 }
 
 // Checks each line of one file against what SubmitFromThreads sent, and follows each thread's
-// sequence through `last` (-1 before its first line). Inside one file a thread's lines follow
-// each other without a gap; across files (in the order they were written) they only rise,
-// since whole files may have been pruned in between.
+// sequence in `tally`, whose sources are the thread numbers. Inside one file a thread's lines
+// follow each other without a gap; across files (in the order they were written) they only
+// rise, since whole files may have been pruned in between.
 void CheckLines(const std::vector<std::wstring>& lines, const std::vector<DWORD>& ids,
-                const std::wstring& padding, std::vector<int>& last) {
+                const std::wstring& padding, EntryTally& tally) {
     static const User user = CurrentUser();
-    std::vector<bool> seenInThisFile(kThreads, false);
+    tally.StartFile();
     for (const std::wstring& line : lines) {
         const auto parsed = ParseLogLine(line);
         ASSERT_TRUE(parsed) << testing::PrintToString(line);
@@ -92,14 +93,7 @@ void CheckLines(const std::vector<std::wstring>& lines, const std::vector<DWORD>
         const size_t blank = parsed->message.find(L' ');
         ASSERT_NE(blank, std::wstring::npos) << testing::PrintToString(line);
         EXPECT_EQ(parsed->message.substr(blank + 1), padding);
-        const int i = std::stoi(parsed->message.substr(0, blank));
-        if (seenInThisFile[t]) {
-            ASSERT_EQ(i, last[t] + 1) << "thread " << t << ": a gap or a repeat inside one file";
-        } else {
-            ASSERT_GT(i, last[t]) << "thread " << t << ": out of order across files";
-        }
-        seenInThisFile[t] = true;
-        last[t] = i;
+        tally.Add(t, std::stoul(parsed->message.substr(0, blank)));
     }
 }
 
@@ -115,9 +109,9 @@ TEST(Load, ManyThreadsLoseNothingAndEveryLineIsWellFormed) {
     // One mark at the start and whole lines; see ReadLogLines.
     const std::vector<std::wstring> lines = ReadLogLines(logger.logPath());
     ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kPerThread));
-    std::vector<int> last(kThreads, -1);
-    CheckLines(lines, ids, padding, last);
-    EXPECT_EQ(last, std::vector<int>(kThreads, kPerThread - 1));
+    EntryTally tally(NumberedSources(kThreads), kPerThread);
+    CheckLines(lines, ids, padding, tally);
+    EXPECT_TRUE(tally.Whole()) << tally.Summary();
 }
 
 // The log and its rotated copies in `dir`, oldest first: copies by the time stamp in their
@@ -163,13 +157,13 @@ TEST(Load, RotationUnderLoadKeepsWholeLinesInOrderAndFewCopies) {
     // Hundreds of rotations ran, so pruning kept the copies at three or four.
     ASSERT_GE(files.size(), 4u);
     ASSERT_LE(files.size(), 5u);
-    std::vector<int> last(kThreads, -1);
+    EntryTally tally(NumberedSources(kThreads), kPerThread);
     size_t longestLine = 0;
     for (const std::wstring& name : files) {
         SCOPED_TRACE(testing::PrintToString(name));
         const std::vector<std::wstring> lines = ReadLogLines(logger.dir() / name);
         ASSERT_FALSE(lines.empty());
-        CheckLines(lines, ids, padding, last);
+        CheckLines(lines, ids, padding, tally);
         for (const std::wstring& line : lines) {
             longestLine = std::max(longestLine, (line.size() + 2) * sizeof(wchar_t));
         }
@@ -182,9 +176,13 @@ TEST(Load, RotationUnderLoadKeepsWholeLinesInOrderAndFewCopies) {
         EXPECT_GT(size, kMaxSize);
         EXPECT_LE(size, kMaxSize + longestLine);
     }
+    EXPECT_TRUE(tally.InOrder()) << tally.Summary();
     // Earlier lines may have gone with pruned copies, but the very last one written, some
     // thread's final entry, ends the log itself.
-    EXPECT_NE(std::find(last.begin(), last.end(), kPerThread - 1), last.end());
+    const std::vector<DWORD> threads = NumberedSources(kThreads);
+    EXPECT_TRUE(std::any_of(threads.begin(), threads.end(), [&tally](DWORD t) {
+        return tally.Next(t) == kPerThread;
+    })) << tally.Summary();
 }
 
 TEST(Load, AFloodQueuedWhileTheWriterIsHeldIsWrittenWhole) {
@@ -269,21 +267,14 @@ TEST(Load, SeveralProcessesAppendingLoseNoLine) {
 
     const std::vector<std::wstring> lines = ReadLogLines(logPath);
     EXPECT_EQ(lines.size(), static_cast<size_t>(kProcesses * kLinesPerProcess));
-    // Each process's lines in its order, none twice; with the counts, none missing.
-    std::vector<int> last(kProcesses, -1);
-    std::vector<int> count(kProcesses, 0);
+    // Each process's lines in its order, none twice, none missing.
+    EntryTally tally(NumberedSources(kProcesses), kLinesPerProcess);
     for (const std::wstring& line : lines) {
         const auto parsed = ParseLogLine(line, LineContext);
         ASSERT_TRUE(parsed && parsed->context.starts_with(L"p")) << testing::PrintToString(line);
-        const int p = std::stoi(parsed->context.substr(1));
-        ASSERT_GE(p, 0);
-        ASSERT_LT(p, kProcesses);
-        const int i = std::stoi(parsed->message);
-        EXPECT_GT(i, last[p]) << "process " << p;
-        last[p] = i;
-        ++count[p];
+        tally.Add(std::stoul(parsed->context.substr(1)), std::stoul(parsed->message));
     }
-    EXPECT_EQ(count, std::vector<int>(kProcesses, kLinesPerProcess));
+    EXPECT_TRUE(tally.Whole()) << tally.Summary();
 }
 
 }  // namespace
