@@ -3,8 +3,8 @@
 #include <cstdio>
 #include <vector>
 
-#include "logging/logger.h"
 #include "logging/logger_control.h"
+#include "tests/support/writer_thread.h"
 #include "winutil/unique_handle.h"
 
 // One file holds every line: a rotation would split them among copies, and the pruning of
@@ -30,18 +30,11 @@ BenchLogger::~BenchLogger() {
 
 bool BenchLogger::Stop() {
     stopped_ = true;
-    UniqueHandle writer;
-    {
-        CriticalSectionGuard lock(LoggerLock());
-        const HANDLE thread = TheLogger().WriterThread.get();
-        if (thread == nullptr ||
-            !::DuplicateHandle(::GetCurrentProcess(), thread, ::GetCurrentProcess(), writer.put(),
-                               SYNCHRONIZE, FALSE, 0)) {
-            StopLogger();
-            return true;
-        }
-    }
+    const UniqueHandle writer = DuplicateWriterThread();
     StopLogger();
+    if (!writer) {
+        return true;
+    }
     if (::WaitForSingleObject(writer.get(), 0) == WAIT_OBJECT_0) {
         return true;
     }

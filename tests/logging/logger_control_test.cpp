@@ -22,6 +22,7 @@
 #include "tests/support/parsed_log_line.h"
 #include "tests/support/start_on_thread.h"
 #include "tests/support/started_logger.h"
+#include "tests/support/writer_thread.h"
 #include "winutil/identity.h"
 #include "winutil/unique_handle.h"
 
@@ -213,10 +214,8 @@ TEST(StopLogger, GoesOnWhenTheWriterCannotFinishInTime) {
     {
         // All queued before the writer takes the first.
         CriticalSectionGuard hold(LoggerLock());
-        HANDLE copy = nullptr;
-        ASSERT_TRUE(::DuplicateHandle(::GetCurrentProcess(), TheLogger().WriterThread.get(),
-                                      ::GetCurrentProcess(), &copy, SYNCHRONIZE, FALSE, 0));
-        writer.reset(copy);
+        writer = DuplicateWriterThread();
+        ASSERT_TRUE(writer);
         for (int i = 0; i < kSlowEntries; ++i) {
             LogMessage(LogLevel::Info, L"c", L"slow " + std::to_wstring(i));
         }

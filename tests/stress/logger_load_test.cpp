@@ -26,6 +26,7 @@
 #include "tests/support/started_logger.h"
 #include "tests/support/test_files.h"
 #include "tests/support/wine_detect.h"
+#include "tests/support/writer_thread.h"
 #include "winutil/identity.h"
 #include "winutil/unique_handle.h"
 
@@ -199,14 +200,8 @@ TEST(Load, AFloodQueuedWhileTheWriterIsHeldIsWrittenWhole) {
     }
     // StopLogger gives up waiting after 15 s, which a large flood may take; wait for the writer
     // itself through a handle of our own.
-    UniqueHandle writer;
-    {
-        CriticalSectionGuard lock(LoggerLock());
-        HANDLE duplicate = nullptr;
-        ASSERT_TRUE(::DuplicateHandle(::GetCurrentProcess(), TheLogger().WriterThread.get(),
-                                      ::GetCurrentProcess(), &duplicate, SYNCHRONIZE, FALSE, 0));
-        writer.reset(duplicate);
-    }
+    const UniqueHandle writer = DuplicateWriterThread();
+    ASSERT_TRUE(writer);
     StopLogger();
     ASSERT_EQ(::WaitForSingleObject(writer.get(), 600000), WAIT_OBJECT_0);
 

@@ -1,0 +1,14 @@
+#include "tests/support/writer_thread.h"
+
+#include "logging/logger.h"
+
+UniqueHandle DuplicateWriterThread() {
+    CriticalSectionGuard lock(LoggerLock());
+    UniqueHandle writer;
+    const HANDLE thread = TheLogger().WriterThread.get();
+    if (thread != nullptr) {
+        ::DuplicateHandle(::GetCurrentProcess(), thread, ::GetCurrentProcess(), writer.put(),
+                          SYNCHRONIZE, FALSE, 0);
+    }
+    return writer;
+}
