@@ -1,8 +1,10 @@
 #include "tests/support/logger_settings_guard.h"
 
+#include <utility>
+
 #include "logging/logger.h"
 
-void ApplyLoggerSettings(const LoggerSettings& changes) {
+void ApplyLoggerSettings(LoggerSettings changes) {
     CriticalSectionGuard lock(LoggerLock());
     Logger& logger = TheLogger();
     if (changes.lineFields) {
@@ -15,7 +17,7 @@ void ApplyLoggerSettings(const LoggerSettings& changes) {
         logger.DefaultOutputs = *changes.defaultOutputs;
     }
     if (changes.logFilePath) {
-        logger.LogFilePath = *changes.logFilePath;
+        logger.LogFilePath = std::move(*changes.logFilePath);
     }
     if (changes.maxLogFileSize) {
         logger.MaxLogFileSize = *changes.maxLogFileSize;
@@ -28,22 +30,16 @@ void ApplyLoggerSettings(const LoggerSettings& changes) {
 LoggerSettingsGuard::LoggerSettingsGuard(const LoggerSettings& changes) {
     CriticalSectionGuard lock(LoggerLock());
     const Logger& logger = TheLogger();
-    lineFields_ = logger.LineFields;
-    minimumLevel_ = logger.MinimumLevel;
-    defaultOutputs_ = logger.DefaultOutputs;
-    logFilePath_ = logger.LogFilePath;
-    maxLogFileSize_ = logger.MaxLogFileSize;
-    running_ = logger.Running;
-    Apply(changes);
+    saved_ = {.lineFields = logger.LineFields,
+              .minimumLevel = logger.MinimumLevel,
+              .defaultOutputs = logger.DefaultOutputs,
+              .logFilePath = logger.LogFilePath,
+              .maxLogFileSize = logger.MaxLogFileSize,
+              .running = logger.Running};
+    Apply(changes);  // LoggerLock is recursive: saved and applied in one hold
 }
 
+// Moved back, not copied, so that the restore allocates nothing.
 LoggerSettingsGuard::~LoggerSettingsGuard() {
-    CriticalSectionGuard lock(LoggerLock());
-    Logger& logger = TheLogger();
-    logger.LineFields = lineFields_;
-    logger.MinimumLevel = minimumLevel_;
-    logger.DefaultOutputs = defaultOutputs_;
-    logger.LogFilePath.swap(logFilePath_);
-    logger.MaxLogFileSize = maxLogFileSize_;
-    logger.Running = running_;
+    ApplyLoggerSettings(std::move(saved_));
 }

@@ -24,7 +24,7 @@ struct LoggerSettings {
 // Applies `changes` in one hold of LoggerLock and saves nothing: for a child role whose
 // process ends with it and whose writer may still hold LoggerLock at the end, where the
 // guard's restore would wait for it.
-void ApplyLoggerSettings(const LoggerSettings& changes);
+void ApplyLoggerSettings(LoggerSettings changes);
 
 class LoggerSettingsGuard {
   public:
@@ -42,10 +42,5 @@ class LoggerSettingsGuard {
     void Apply(const LoggerSettings& changes) { ApplyLoggerSettings(changes); }
 
   private:
-    std::uint32_t lineFields_;
-    LogLevel minimumLevel_;
-    std::uint32_t defaultOutputs_;
-    std::wstring logFilePath_;
-    std::uint32_t maxLogFileSize_;
-    bool running_;
+    LoggerSettings saved_;  // every one of them set
 };
