@@ -21,6 +21,8 @@ endif()
 execute_process(
     COMMAND "${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${PREFIX}" ${_config_args}
     RESULT_VARIABLE _result OUTPUT_VARIABLE _output ERROR_VARIABLE _output)
+# The list of installed files that cmake --install leaves in the build tree is the test's own.
+file(REMOVE "${BUILD_DIR}/install_manifest.txt")
 if(NOT _result EQUAL 0)
     message(FATAL_ERROR "cmake --install failed (${_result}):\n${_output}")
 endif()

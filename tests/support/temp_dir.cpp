@@ -1,15 +1,22 @@
 #include "tests/support/temp_dir.h"
 
 #include <atomic>
-#include <filesystem>
 #include <stdexcept>
-#include <system_error>
+#include <string_view>
+#include <vector>
 
 #include "winutil/file_system.h"
 #include "winutil/grow_buffer.h"
+#include "winutil/unique_handle.h"
 #include "winutil/windows_api.h"
 
 namespace {
+
+// How long a folder that will not go yet is tried again: a program that ran in it may hold a
+// file or the folder itself for a moment after its end, since Wine closes the handles of an
+// ended process behind its exit.
+constexpr int kRemoveAttempts = 100;
+constexpr DWORD kRemoveRetryMs = 50;
 
 std::wstring TempRoot() {
     std::wstring root = ReadGrowingBuffer(
@@ -21,6 +28,44 @@ std::wstring TempRoot() {
         root.pop_back();
     }
     return root;
+}
+
+// Deletes the folder `root`, a path in its long-path form, and everything in it; true when it
+// is gone. Every name is reached through the long-path form, so that folders nested deeper
+// than the classic limit go too. Read-only entries are made writable first; a link to a
+// folder goes without what it points to. No recursion: a folder chain may be thousands deep.
+bool RemoveTree(const std::wstring& root) {
+    // Each folder after the one that holds it, so that they are removed from the back.
+    std::vector<std::wstring> folders{root};
+    for (size_t i = 0; i < folders.size(); ++i) {
+        WIN32_FIND_DATAW data;
+        UniqueFindHandle found(::FindFirstFileW((folders[i] + L"\\*").c_str(), &data));
+        if (!found) {
+            continue;
+        }
+        do {
+            const std::wstring_view name = data.cFileName;
+            if (name == L"." || name == L"..") {
+                continue;
+            }
+            const std::wstring path = folders[i] + L"\\" + data.cFileName;
+            if ((data.dwFileAttributes & FILE_ATTRIBUTE_READONLY) != 0) {
+                ::SetFileAttributesW(path.c_str(),
+                                     data.dwFileAttributes & ~DWORD{FILE_ATTRIBUTE_READONLY});
+            }
+            if ((data.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+                ::DeleteFileW(path.c_str());
+            } else if ((data.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+                ::RemoveDirectoryW(path.c_str());
+            } else {
+                folders.push_back(path);
+            }
+        } while (::FindNextFileW(found.get(), &data));
+    }
+    for (auto folder = folders.rbegin(); folder != folders.rend(); ++folder) {
+        ::RemoveDirectoryW(folder->c_str());
+    }
+    return ::GetFileAttributesW(root.c_str()) == INVALID_FILE_ATTRIBUTES;
 }
 
 }  // namespace
@@ -41,9 +86,9 @@ TempDir::TempDir() {
 }
 
 TempDir::~TempDir() {
-    std::error_code ignored;
-    // In its long-path form, so that folders nested deeper than the classic limit go too.
     std::wstring longPath = path_;
     AddLongPathPrefix(&longPath);
-    std::filesystem::remove_all(std::filesystem::path(longPath), ignored);
+    for (int attempt = 1; !RemoveTree(longPath) && attempt < kRemoveAttempts; ++attempt) {
+        ::Sleep(kRemoveRetryMs);
+    }
 }
