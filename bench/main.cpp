@@ -7,9 +7,9 @@
 #include "bench/bench_settings.h"
 #include "bench/figures.h"
 #include "bench/flood_bench.h"
-#include "bench/run_bench.h"
 #include "bench/soak_bench.h"
 #include "bench/submit_bench.h"
+#include "bench/tool_run_bench.h"
 #include "bench/writer_bench.h"
 #if ENERGYCONV_BENCH_SPDLOG
 #include "bench/spdlog_bench.h"
@@ -28,7 +28,7 @@ int wmain(int argc, wchar_t** argv) {
     const double submitNs = RunSubmitBench(settings);
     const double entriesPerS = RunWriterBench(settings);
     RunFloodBench(settings);
-    RunProcessBench(settings);
+    RunToolRunBench(settings);
 #if ENERGYCONV_BENCH_SPDLOG
     RunSpdlogBench(settings, {submitNs, entriesPerS});
 #else

@@ -1,4 +1,4 @@
-#include "bench/run_bench.h"
+#include "bench/tool_run_bench.h"
 
 #include <stdexcept>
 #include <string>
@@ -45,7 +45,7 @@ double TimeRun(const std::wstring& exe, const std::wstring& source, const std::w
 
 }  // namespace
 
-void RunProcessBench(const BenchSettings& settings) {
+void RunToolRunBench(const BenchSettings& settings) {
     TempDir folder;
     const std::wstring source = folder / L"dossier.txt";
     const std::wstring target = folder / L"dossier.html";
