@@ -5,9 +5,9 @@
 #include <cwchar>
 
 #include "bench/bench_settings.h"
-#include "bench/figures.h"
 #include "bench/flood_bench.h"
 #include "bench/soak_bench.h"
+#include "bench/stopwatch.h"
 #include "bench/submit_bench.h"
 #include "bench/tool_run_bench.h"
 #include "bench/writer_bench.h"

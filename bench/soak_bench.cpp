@@ -11,6 +11,7 @@
 #include "bench/figures.h"
 #include "bench/sample_entry.h"
 #include "bench/spin_barrier.h"
+#include "bench/stopwatch.h"
 #include "logging/log_message.h"
 #include "logging/log_writer.h"
 #include "winutil/unique_handle.h"

@@ -13,7 +13,9 @@
 
 #include "bench/figures.h"
 #include "bench/sample_entry.h"
+#include "bench/samples.h"
 #include "bench/spin_barrier.h"
+#include "bench/stopwatch.h"
 #include "bench/timed_rounds.h"
 #include "tests/support/temp_dir.h"
 #include "winutil/text_encoding.h"

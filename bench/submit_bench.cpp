@@ -8,6 +8,7 @@
 #include "bench/bench_logger.h"
 #include "bench/figures.h"
 #include "bench/sample_entry.h"
+#include "bench/samples.h"
 #include "bench/spin_barrier.h"
 #include "bench/submit_floor.h"
 #include "bench/timed_rounds.h"

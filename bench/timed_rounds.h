@@ -5,8 +5,9 @@
 #include <thread>
 #include <vector>
 
-#include "bench/figures.h"
+#include "bench/samples.h"
 #include "bench/spin_barrier.h"
+#include "bench/stopwatch.h"
 
 template <typename Call, typename BetweenRounds>
 Samples TimeRounds(size_t threads, size_t rounds, Call call, BetweenRounds betweenRounds) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "bench/figures.h"
+#include "bench/samples.h"
 #include "tests/app/build_tree.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"

@@ -9,6 +9,7 @@
 #include "bench/figures.h"
 #include "bench/sample_entry.h"
 #include "bench/spin_barrier.h"
+#include "bench/stopwatch.h"
 #include "bench/submit_floor.h"
 #include "bench/writer_floor.h"
 #include "tests/support/temp_dir.h"
