@@ -85,7 +85,8 @@ double MeasureAsyncSubmit(const std::string& path, size_t rounds) {
     size_t submitted = 0;
     // With the same pause between rounds as ours.
     const auto waitForWorker = [&] {
-        SpinUntil([&] { return async.counter->Flushed() >= submitted; });
+        SpinUntil([&] { return async.counter->Flushed() >= submitted; },
+                  "spdlog's worker to flush the entries submitted so far");
         ::Sleep(1);
     };
     for (size_t i = 0; i < kWarmUpEntries; ++i) {
