@@ -1,6 +1,7 @@
 // energyconv-bench: prints the logger's and the tool's performance figures, one per line as
-// "name: value unit". No argument: counts that finish within a minute under Wine. --full:
-// 100,000 written and 1,000,000 queued entries.
+// "name: value unit". No argument: the default counts, a run of about two and a half minutes
+// under Wine on a quiet machine and four to five while other work loads it
+// (docs/performance.md). --full: 100,000 written and 1,000,000 queued entries.
 #include <cstdio>
 #include <cwchar>
 
