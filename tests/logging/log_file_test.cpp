@@ -11,6 +11,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
 #include "winutil/file_system.h"
+#include "winutil/file_time.h"
 
 namespace {
 
@@ -19,9 +20,7 @@ constexpr ULONGLONG kHour = 36'000'000'000ULL;
 FILETIME HoursAgo(int hours) {
     FILETIME now;
     ::GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER value{{now.dwLowDateTime, now.dwHighDateTime}};
-    value.QuadPart -= hours * kHour;
-    return {value.LowPart, value.HighPart};
+    return TicksToFileTime(FileTimeToTicks(now) - hours * kHour);
 }
 
 std::wstring Long(std::wstring path) {
