@@ -10,6 +10,10 @@
 #include "winutil/critical_section.h"
 #include "winutil/unique_handle.h"
 
+// The default of MaxLogFileSize, 10 MiB: a log file larger than this is rotated before its
+// next line.
+inline constexpr std::uint32_t kDefaultMaxLogFileSize = 0xA00000;
+
 // The single record of the logger's settings and handles.
 //
 // Every field but Queue is guarded by LoggerLock: read or write one only while a
@@ -31,11 +35,11 @@ struct Logger {
     UniqueHandle WriterThread;      // non-null while started
 
     // Guarded by LoggerLock. The settings:
-    std::uint32_t LineFields = 0xFFFFFFFF;
+    std::uint32_t LineFields = kAllLineFields;
     LogLevel MinimumLevel = LogLevel::Info;
     std::uint32_t DefaultOutputs = OutputFile | OutputEventLog;
     std::wstring LogFilePath;  // empty until StartLogger derives it, then never changed
-    std::uint32_t MaxLogFileSize = 0xA00000;
+    std::uint32_t MaxLogFileSize = kDefaultMaxLogFileSize;
 
     // Guarded by LoggerLock. Set by StartLogger once a writer exists and never cleared, not
     // even by StopLogger, so entries submitted after a stop wait in the queue for the next
