@@ -5,6 +5,7 @@
 // tool against it, so what shows is the cost of the tool's own code and of its writer thread,
 // not of calls that any program doing the tool's job must make.
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
 #include <cwchar>
 #include <string>
@@ -12,6 +13,7 @@
 #include "bench/identity_floor.h"
 #include "bench/plain_conversion.h"
 #include "logging/log_file.h"
+#include "winutil/file_time.h"
 #include "winutil/identity.h"
 #include "winutil/unique_handle.h"
 #include "winutil/windows_api.h"
@@ -38,12 +40,11 @@ std::wstring TimeText(FILETIME utc) {
     }
     FILETIME localFile{};
     ::FileTimeToLocalFileTime(&utc, &localFile);
-    const auto ticks = [](const FILETIME& t) {
-        return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-    };
-    const bool ahead = ticks(localFile) >= ticks(utc);
-    const unsigned long long seconds =
-        (ahead ? ticks(localFile) - ticks(utc) : ticks(utc) - ticks(localFile)) / 10000000;
+    const std::uint64_t utcTicks = FileTimeToTicks(utc);
+    const std::uint64_t localTicks = FileTimeToTicks(localFile);
+    const bool ahead = localTicks >= utcTicks;
+    const std::uint64_t seconds =
+        (ahead ? localTicks - utcTicks : utcTicks - localTicks) / 10000000;
     wchar_t text[64];
     std::swprintf(text, std::size(text), L"%04u-%02u-%02u %02u:%02u:%02u.%03u %lc%02llu%02llu",
                   local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond,

@@ -12,6 +12,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
 #include "winutil/file_system.h"
+#include "winutil/file_time.h"
 
 namespace {
 
@@ -23,9 +24,7 @@ constexpr std::uint32_t kFullerThan = 3;
 FILETIME HoursAgo(int hours) {
     FILETIME now;
     ::GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER value{{now.dwLowDateTime, now.dwHighDateTime}};
-    value.QuadPart -= hours * kHour;
-    return {value.LowPart, value.HighPart};
+    return TicksToFileTime(FileTimeToTicks(now) - hours * kHour);
 }
 
 std::wstring Long(std::wstring path) {
