@@ -22,6 +22,7 @@
 namespace {
 
 constexpr wchar_t kMainContext[] = L"main";
+constexpr wchar_t kUnknownExceptionMessage[] = L"Exception 1d: an exception of an unknown type";
 
 // Each byte taken as a signed 8-bit value and extended to 16 bits, with no code page: ASCII
 // keeps its value and 0x80 to 0xFF become U+FF80 to U+FFFF.
@@ -60,7 +61,9 @@ void LogException(MakeMessage makeMessage) noexcept {
     }
 }
 
-// Steps 2 to 11 of a run; `progress` keeps what was reached when an exception leaves.
+// Everything of a run from installing the invalid-parameter handler to logging the outcome,
+// inside the handlers of RunConverter; `progress` keeps what was reached when an exception
+// leaves.
 int RunGuardedSteps(int argc, const wchar_t* const* argv, const DriverSteps& steps,
                     RunProgress& progress) {
     _set_invalid_parameter_handler(InvalidParameterHandler);
@@ -143,6 +146,13 @@ int RunConverter(int argc, const wchar_t* const* argv, const DriverSteps& steps)
     } catch (const std::exception& e) {
         exitCode = ExitCodeAfterException(progress);
         LogException([&e] { return (boost::wformat(L"Exception 1c: %s") % e.what()).str(); });
+    } catch (...) {
+        // Any other type carries no text to show, but without this the runtime's terminate
+        // would end the process with a code a script reads as a Win32 error, nothing logged
+        // and the queue lost. Structured exceptions of the system are not C++ exceptions and
+        // never arrive here: an access violation still ends the process with its own code.
+        exitCode = ExitCodeAfterException(progress);
+        LogException([] { return std::wstring(kUnknownExceptionMessage); });
     }
     // Queuing the stop request allocates; running out of memory there loses what the writer
     // has not written yet, but must not end the process through an escaping exception.

@@ -1,5 +1,15 @@
 #include "app/driver.h"
 #include "app/energy_library.h"
+#include "logging/event_ids.h"
+#include "winutil/windows_api.h"
+
+// Generated from event_messages.mc; the table it describes is embedded in the exe.
+#include "event_messages.h"
+
+// The event viewer shows a record's text only when the table knows its id.
+static_assert(MSG_ENTRY_ERROR == kErrorEventId);
+static_assert(MSG_ENTRY_WARNING == kWarningEventId);
+static_assert(MSG_ENTRY_INFORMATION == kInformationEventId);
 
 int wmain(int argc, wchar_t** argv) {
     EnergyLibrary library;

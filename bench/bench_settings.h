@@ -19,15 +19,16 @@ struct BenchSettings {
     size_t soakEntriesPerThread = 20000;
 };
 
-// The counts that fit a run of under a minute on two cores under Wine, where every wait on a
-// mutex or an event, every file open and every token query is a round trip to the Wine
-// server.
+// The default counts. Under Wine, where every wait on a mutex or an event, every file open
+// and every token query is a round trip to the Wine server, they make a run of about two and a
+// half minutes on a quiet machine and four to five while other work loads it, most of it the
+// soak (docs/performance.md).
 inline BenchSettings QuickSettings() {
     return {};
 }
 
-// The full counts: 100,000 written entries and 1,000,000 queued ones. Under Wine this takes
-// far longer than a minute.
+// The full counts: 100,000 written entries and 1,000,000 queued ones. Under Wine the run took
+// about 20 minutes before the soak was added, which keeps its count here.
 inline BenchSettings FullSettings() {
     BenchSettings full;
     full.submitRounds = 20000;

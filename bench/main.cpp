@@ -1,15 +1,16 @@
 // energyconv-bench: prints the logger's and the tool's performance figures, one per line as
-// "name: value unit". No argument: counts that finish within a minute under Wine. --full:
-// 100,000 written and 1,000,000 queued entries.
+// "name: value unit". No argument: the default counts, a run of about two and a half minutes
+// under Wine on a quiet machine and four to five while other work loads it
+// (docs/performance.md). --full: 100,000 written and 1,000,000 queued entries.
 #include <cstdio>
 #include <cwchar>
 
 #include "bench/bench_settings.h"
-#include "bench/figures.h"
 #include "bench/flood_bench.h"
-#include "bench/run_bench.h"
 #include "bench/soak_bench.h"
+#include "bench/stopwatch.h"
 #include "bench/submit_bench.h"
+#include "bench/tool_run_bench.h"
 #include "bench/writer_bench.h"
 #if ENERGYCONV_BENCH_SPDLOG
 #include "bench/spdlog_bench.h"
@@ -28,7 +29,7 @@ int wmain(int argc, wchar_t** argv) {
     const double submitNs = RunSubmitBench(settings);
     const double entriesPerS = RunWriterBench(settings);
     RunFloodBench(settings);
-    RunProcessBench(settings);
+    RunToolRunBench(settings);
 #if ENERGYCONV_BENCH_SPDLOG
     RunSpdlogBench(settings, {submitNs, entriesPerS});
 #else

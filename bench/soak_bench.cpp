@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <atomic>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/bench_logger.h"
+#include "bench/bench_threads.h"
 #include "bench/entry_tally.h"
 #include "bench/figures.h"
+#include "bench/run_failure.h"
 #include "bench/sample_entry.h"
 #include "bench/spin_barrier.h"
+#include "bench/stopwatch.h"
 #include "logging/log_message.h"
 #include "logging/log_writer.h"
 #include "winutil/unique_handle.h"
@@ -67,11 +69,10 @@ void RunSoakBench(const BenchSettings& settings) {
     BenchLogger logger{LoggerSettings{}};
 
     std::vector<DWORD> threadIds(threads);
-    SpinBarrier start(threads + 1);
-    std::vector<std::thread> submitters;
-    submitters.reserve(threads);
+    SpinBarrier start(threads + 1, "the soak's threads to start");
+    BenchThreads submitters;
     for (size_t t = 0; t < threads; ++t) {
-        submitters.emplace_back([&, t] {
+        submitters.Start([&, t] {
             threadIds[t] = ::GetCurrentThreadId();
             start.ArriveAndWait();
             for (size_t i = 0; i < perThread; ++i) {
@@ -81,9 +82,7 @@ void RunSoakBench(const BenchSettings& settings) {
     }
     start.ArriveAndWait();
     const Stopwatch::Ticks begin = Stopwatch::Now();
-    for (std::thread& submitter : submitters) {
-        submitter.join();
-    }
+    submitters.JoinWithin(kPartWaitLimitMs, "the soak's threads to submit their entries");
     const size_t entries = threads * perThread;
     const bool caughtUp = WaitUntilReported(entries);
     const Stopwatch::Ticks end = Stopwatch::Now();

@@ -13,7 +13,9 @@
 
 #include "bench/figures.h"
 #include "bench/sample_entry.h"
+#include "bench/samples.h"
 #include "bench/spin_barrier.h"
+#include "bench/stopwatch.h"
 #include "bench/timed_rounds.h"
 #include "tests/support/temp_dir.h"
 #include "winutil/text_encoding.h"
@@ -83,7 +85,8 @@ double MeasureAsyncSubmit(const std::string& path, size_t rounds) {
     size_t submitted = 0;
     // With the same pause between rounds as ours.
     const auto waitForWorker = [&] {
-        SpinUntil([&] { return async.counter->Flushed() >= submitted; });
+        SpinUntil([&] { return async.counter->Flushed() >= submitted; },
+                  "spdlog's worker to flush the entries submitted so far");
         ::Sleep(1);
     };
     for (size_t i = 0; i < kWarmUpEntries; ++i) {

@@ -5,24 +5,36 @@
 
 #include <atomic>
 #include <cstddef>
+#include <string_view>
 
+#include "bench/run_failure.h"
 #include "winutil/windows_api.h"
 
-// Spins until `done()` holds, yielding the processor as SpinBarrier does.
+// Spins until `done()` holds, yielding the processor as SpinBarrier does. Once it yields, it
+// also watches the clock, and fails the run naming `what` it waited for when `done()` has not
+// held within kStepWaitLimitMs.
 template <typename Done>
-void SpinUntil(Done&& done) {
+void SpinUntil(Done&& done, std::string_view what) {
+    constexpr unsigned kSpinsBeforeYielding = 4000;
+    ULONGLONG deadline = 0;
     for (unsigned spins = 0; !done(); ++spins) {
-        if (spins < 4000) {
+        if (spins < kSpinsBeforeYielding) {
             YieldProcessor();
-        } else {
-            ::SwitchToThread();
+            continue;
         }
+        if (spins == kSpinsBeforeYielding) {
+            deadline = ::GetTickCount64() + kStepWaitLimitMs;
+        } else if (::GetTickCount64() >= deadline) {
+            FailTimedOutWait(kStepWaitLimitMs, what);
+        }
+        ::SwitchToThread();
     }
 }
 
 class SpinBarrier {
   public:
-    explicit SpinBarrier(size_t parties) noexcept : parties_(parties) {}
+    // `what` names the moment its threads wait for, for a wait that runs out.
+    SpinBarrier(size_t parties, std::string_view what) noexcept : parties_(parties), what_(what) {}
     SpinBarrier(const SpinBarrier&) = delete;
     SpinBarrier& operator=(const SpinBarrier&) = delete;
 
@@ -33,11 +45,12 @@ class SpinBarrier {
             generation_.fetch_add(1, std::memory_order_acq_rel);
             return;
         }
-        SpinUntil([&] { return generation_.load(std::memory_order_acquire) != generation; });
+        SpinUntil([&] { return generation_.load(std::memory_order_acquire) != generation; }, what_);
     }
 
   private:
     const size_t parties_;
+    const std::string_view what_;
     std::atomic<size_t> arrived_{0};
     std::atomic<size_t> generation_{0};
 };

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <atomic>
 #include <string>
-#include <thread>
 
 #include "bench/bench_logger.h"
+#include "bench/bench_threads.h"
 #include "bench/figures.h"
+#include "bench/run_failure.h"
 #include "bench/sample_entry.h"
+#include "bench/samples.h"
 #include "bench/spin_barrier.h"
 #include "bench/submit_floor.h"
 #include "bench/timed_rounds.h"
@@ -41,7 +43,8 @@ void PauseBetweenRounds() {
 // entry, leaves LoggerLock and goes through the mutex of its next Pop before it waits for the
 // event; the pause lets it get there.
 void WaitUntilWritten(size_t submitted) {
-    SpinUntil([&] { return entriesWritten.load(std::memory_order_acquire) >= submitted; });
+    SpinUntil([&] { return entriesWritten.load(std::memory_order_acquire) >= submitted; },
+              "the writer to write the entries submitted so far");
     PauseBetweenRounds();
 }
 
@@ -132,7 +135,8 @@ void PrintFloorParts(size_t submitRounds) {
 
     // A stand-in for the idle writer: waits for the event, then takes the mutex to unlink.
     std::atomic<bool> stop{false};
-    std::thread writer([&] {
+    BenchThreads writer;
+    writer.Start([&] {
         while (!stop.load()) {
             ::WaitForSingleObject(parts.ItemAvailable(), INFINITE);
             if (::WaitForSingleObject(parts.QueueMutex(), INFINITE) == WAIT_OBJECT_0) {
@@ -145,7 +149,7 @@ void PrintFloorParts(size_t submitRounds) {
         1, rounds, [&] { parts.Push(); }, [] { ::Sleep(1); });
     stop.store(true);
     ::SetEvent(parts.ItemAvailable());
-    writer.join();
+    writer.JoinWithin(kStepWaitLimitMs, "the stand-in writer to end");
 
     PrintFigure("submit_floor_identity_ns_median", identity.Median(), "ns");
     PrintFigure("submit_floor_without_identity_ns_median", rest.Median(), "ns");

@@ -1,11 +1,6 @@
 #include "bench/submit_floor.h"
 
-#include <cstdlib>
-#include <iterator>
-
-#define SECURITY_WIN32
-#include <secext.h>
-
+#include "bench/identity_floor.h"
 #include "logging/logger.h"
 #include "winutil/critical_section.h"
 
@@ -35,33 +30,12 @@ void SubmitFloor::WithoutIdentity() noexcept {
 }
 
 void SubmitFloor::UserName() noexcept {
-    wchar_t name[256];
-    ULONG size = 0;
-    ::GetUserNameExW(NameSamCompatible, nullptr, &size);
-    size = static_cast<ULONG>(std::size(name));
-    ::GetUserNameExW(NameSamCompatible, name, &size);
+    wchar_t name[kUserNameCapacity];
+    (void)LookUpUserName(name);
 }
 
 void SubmitFloor::UserSid() noexcept {
-    UniqueHandle token;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put())) {
-        return;
-    }
-    DWORD needed = 0;
-    ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &needed);
-    UniqueCrtMemory user(std::calloc(needed, 1));
-    if (!user || !::GetTokenInformation(token.get(), TokenUser, user.get(), needed, &needed)) {
-        return;
-    }
-    const PSID sid = static_cast<TOKEN_USER*>(user.get())->User.Sid;
-    if (!::IsValidSid(sid)) {
-        return;
-    }
-    const DWORD length = ::GetLengthSid(sid);
-    UniqueCrtMemory copy(std::calloc(length, 1));
-    if (copy) {
-        ::CopySid(length, copy.get(), sid);
-    }
+    (void)CopyUserSid();
 }
 
 void SubmitFloor::Push() noexcept {

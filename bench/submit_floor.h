@@ -11,10 +11,9 @@ class SubmitFloor {
 
     // LoggerLock entered and left, the time, the thread id and the user name read under it.
     void Capture() noexcept;
-    // The user-name lookup: a size query, then the name.
+    // The user-name lookup and the copy of the process user's SID, as identity_floor.h makes
+    // them; the copy is freed at once.
     void UserName() noexcept;
-    // The copy of the process user's SID: the token opened, its user asked for by size and
-    // then read, the SID checked, measured and copied into a calloc block, the token closed.
     void UserSid() noexcept;
     // What one Push of the queue does: its mutex waited for and released, its event set.
     void Push() noexcept;

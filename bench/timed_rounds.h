@@ -2,21 +2,23 @@
 // coordinating thread runs `betweenRounds` while they are parked, outside every timing.
 #pragma once
 
-#include <thread>
 #include <vector>
 
-#include "bench/figures.h"
+#include "bench/bench_threads.h"
+#include "bench/run_failure.h"
+#include "bench/samples.h"
 #include "bench/spin_barrier.h"
+#include "bench/stopwatch.h"
 
 template <typename Call, typename BetweenRounds>
 Samples TimeRounds(size_t threads, size_t rounds, Call call, BetweenRounds betweenRounds) {
-    SpinBarrier start(threads + 1);
-    SpinBarrier finish(threads + 1);
+    SpinBarrier start(threads + 1, "the threads of a round to start");
+    SpinBarrier finish(threads + 1, "the timed calls of a round to return");
     std::vector<Samples> perThread(threads);
-    std::vector<std::thread> workers;
+    BenchThreads workers;
     for (size_t t = 0; t < threads; ++t) {
         perThread[t].Reserve(rounds);
-        workers.emplace_back([&, t] {
+        workers.Start([&, t] {
             for (size_t round = 0; round < rounds; ++round) {
                 start.ArriveAndWait();
                 const Stopwatch::Ticks begin = Stopwatch::Now();
@@ -32,9 +34,7 @@ Samples TimeRounds(size_t threads, size_t rounds, Call call, BetweenRounds betwe
         finish.ArriveAndWait();
         betweenRounds();
     }
-    for (std::thread& worker : workers) {
-        worker.join();
-    }
+    workers.JoinWithin(kStepWaitLimitMs, "the timed threads to end after their last round");
     Samples all;
     for (const Samples& samples : perThread) {
         all.Append(samples);

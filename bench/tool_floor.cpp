@@ -5,19 +5,18 @@
 // tool against it, so what shows is the cost of the tool's own code and of its writer thread,
 // not of calls that any program doing the tool's job must make.
 #include <clocale>
+#include <cstdint>
 #include <cstdio>
-#include <cstdlib>
 #include <cwchar>
 #include <string>
 
+#include "bench/identity_floor.h"
 #include "bench/plain_conversion.h"
 #include "logging/log_file.h"
+#include "winutil/file_time.h"
 #include "winutil/identity.h"
 #include "winutil/unique_handle.h"
 #include "winutil/windows_api.h"
-
-#define SECURITY_WIN32
-#include <secext.h>
 
 namespace {
 
@@ -25,40 +24,10 @@ namespace {
 constexpr wchar_t kToolEventSource[] = L"energyconv";
 constexpr wchar_t kMessage[] = L"Finished successfully";
 
-// The user-name lookup as the logger makes it: the size first, then the name.
+// The user-name lookup as the logger makes it, into a string for the line.
 std::wstring UserName() {
-    ULONG size = 0;
-    ::GetUserNameExW(NameSamCompatible, nullptr, &size);
-    std::wstring name(static_cast<size_t>(size) + 1, L'\0');
-    if (!::GetUserNameExW(NameSamCompatible, name.data(), &size)) {
-        return {};
-    }
-    name.resize(size);
-    return name;
-}
-
-// The copy of the process user's SID that every entry carries; freed with the entry.
-UniqueCrtMemory CopyUserSid() {
-    UniqueHandle token;
-    if (!::OpenProcessToken(::GetCurrentProcess(), TOKEN_QUERY, token.put())) {
-        return {};
-    }
-    DWORD needed = 0;
-    ::GetTokenInformation(token.get(), TokenUser, nullptr, 0, &needed);
-    UniqueCrtMemory user(std::calloc(needed, 1));
-    if (!user || !::GetTokenInformation(token.get(), TokenUser, user.get(), needed, &needed)) {
-        return {};
-    }
-    const PSID sid = static_cast<TOKEN_USER*>(user.get())->User.Sid;
-    if (!::IsValidSid(sid)) {
-        return {};
-    }
-    const DWORD length = ::GetLengthSid(sid);
-    UniqueCrtMemory copy(std::calloc(length, 1));
-    if (copy) {
-        ::CopySid(length, copy.get(), sid);
-    }
-    return copy;
+    wchar_t name[kUserNameCapacity];
+    return {name, LookUpUserName(name)};
 }
 
 // The time text's conversions: UTC calendar time, local calendar time, local file time for
@@ -71,12 +40,11 @@ std::wstring TimeText(FILETIME utc) {
     }
     FILETIME localFile{};
     ::FileTimeToLocalFileTime(&utc, &localFile);
-    const auto ticks = [](const FILETIME& t) {
-        return (static_cast<unsigned long long>(t.dwHighDateTime) << 32) | t.dwLowDateTime;
-    };
-    const bool ahead = ticks(localFile) >= ticks(utc);
-    const unsigned long long seconds =
-        (ahead ? ticks(localFile) - ticks(utc) : ticks(utc) - ticks(localFile)) / 10000000;
+    const std::uint64_t utcTicks = FileTimeToTicks(utc);
+    const std::uint64_t localTicks = FileTimeToTicks(localFile);
+    const bool ahead = localTicks >= utcTicks;
+    const std::uint64_t seconds =
+        (ahead ? localTicks - utcTicks : utcTicks - localTicks) / 10000000;
     wchar_t text[64];
     std::swprintf(text, std::size(text), L"%04u-%02u-%02u %02u:%02u:%02u.%03u %lc%02llu%02llu",
                   local.wYear, local.wMonth, local.wDay, local.wHour, local.wMinute, local.wSecond,

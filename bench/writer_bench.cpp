@@ -2,13 +2,15 @@
 
 #include <algorithm>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "bench/bench_logger.h"
+#include "bench/bench_threads.h"
 #include "bench/figures.h"
+#include "bench/run_failure.h"
 #include "bench/sample_entry.h"
 #include "bench/spin_barrier.h"
+#include "bench/stopwatch.h"
 #include "bench/submit_floor.h"
 #include "bench/writer_floor.h"
 #include "tests/support/temp_dir.h"
@@ -39,10 +41,10 @@ std::wstring SampleLine() {
 double MeasureWriter(size_t threads, size_t entries, const std::string& suffix) {
     BenchLogger logger(OutputFile);
     const size_t perThread = entries / threads;
-    SpinBarrier start(threads + 1);
-    std::vector<std::thread> submitters;
+    SpinBarrier start(threads + 1, "the submitting threads to start");
+    BenchThreads submitters;
     for (size_t t = 0; t < threads; ++t) {
-        submitters.emplace_back([&] {
+        submitters.Start([&] {
             start.ArriveAndWait();
             for (size_t i = 0; i < perThread; ++i) {
                 LogMessage(kSampleLevel, kSampleContext, kSampleMessage);
@@ -51,9 +53,7 @@ double MeasureWriter(size_t threads, size_t entries, const std::string& suffix) 
     }
     start.ArriveAndWait();
     const Stopwatch::Ticks begin = Stopwatch::Now();
-    for (std::thread& submitter : submitters) {
-        submitter.join();
-    }
+    submitters.JoinWithin(kPartWaitLimitMs, "the submitting threads to submit their entries");
     const bool stoppedInTime = logger.Stop();
     const Stopwatch::Ticks end = Stopwatch::Now();
 
@@ -141,8 +141,9 @@ double MeasureFloorBesideSubmitter(size_t entries) {
     SubmitFloor submitter;
     writer.All();
     submitter.All();
-    SpinBarrier start(2);
-    std::thread other([&] {
+    SpinBarrier start(2, "the submission floor's thread to start");
+    BenchThreads other;
+    other.Start([&] {
         start.ArriveAndWait();
         for (size_t i = 0; i < entries; ++i) {
             submitter.All();
@@ -153,7 +154,7 @@ double MeasureFloorBesideSubmitter(size_t entries) {
     for (size_t i = 0; i < entries; ++i) {
         writer.All();
     }
-    other.join();
+    other.JoinWithin(kPartWaitLimitMs, "the submission floor's thread to end");
     const Stopwatch::Ticks end = Stopwatch::Now();
     return static_cast<double>(entries) / Stopwatch::Seconds(begin, end);
 }

@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstddef>
+#include <cstring>
 #include <vector>
 
 #include <boost/format.hpp>
 
+#include "logging/log_rotation_lock.h"
 #include "winutil/file_system.h"
 #include "winutil/path_helpers.h"
 
@@ -14,6 +17,10 @@ namespace {
 // More copies than this start a pruning, which keeps the newest `kCopiesKept`.
 constexpr size_t kCopiesBeforePruning = 4;
 constexpr size_t kCopiesKept = 3;
+
+// Rotations are rare and quick: a lock held longer than this belongs to a run that hangs, and
+// the rotation goes on without it.
+constexpr DWORD kRotationLockWaitMs = 5000;
 
 std::atomic<details::RotationClock> rotationClock{&::GetLocalTime};
 
@@ -26,6 +33,50 @@ DWORD TryOpenLogFile(const std::wstring& logPath, HANDLE* handle) {
     return CreateFileAPIWrapper(handle, kLogFileAccess, kLogFileSharing, nullptr, OPEN_ALWAYS, 0,
                                 nullptr, /*notFoundIsSuccess=*/false, /*logErrors=*/false,
                                 /*logNotFound=*/false, /*created=*/nullptr, logPath);
+}
+
+// Renames the file that `file` has open to `copyPath` (long-path form), never over an
+// existing file.
+void RenameOpenFile(HANDLE file, const std::wstring& copyPath) {
+    const size_t nameBytes = copyPath.size() * sizeof(wchar_t);
+    // The name is read up to its terminating null as well as by its length, so both are there.
+    std::vector<std::byte> buffer(offsetof(FILE_RENAME_INFO, FileName) + nameBytes +
+                                  sizeof(wchar_t));
+    auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.data());
+    info->ReplaceIfExists = FALSE;
+    info->RootDirectory = nullptr;
+    info->FileNameLength = static_cast<DWORD>(nameBytes);
+    std::memcpy(info->FileName, copyPath.c_str(), nameBytes);
+    ::SetFileInformationByHandle(file, FileRenameInfo, info, static_cast<DWORD>(buffer.size()));
+}
+
+// Renames the log to `copyPath` when the file at `logPath` is larger than `maxLogFileSize`,
+// and renames exactly the file it measured. The writer's own size test was made on a handle
+// that is closed by now: meanwhile another process sharing the log may have rotated it and
+// started a fresh one, and renaming by path would then move that fresh file aside, a copy
+// of a few lines that would push a full copy out at the next pruning. On Windows the rename
+// through the handle that was measured is exact by itself; the lock makes it exact where
+// such a rename still goes by the name the file was opened under.
+void RenameIfStillFull(const std::wstring& logPath, const std::wstring& copyPath,
+                       std::uint32_t maxLogFileSize) {
+    const LogRotationLock lock(logPath, kRotationLockWaitMs);
+    UniqueFileHandle file;
+    // A program that holds the log without delete sharing makes this open fail; a rename
+    // could not have succeeded either, and the full file stays for a later entry.
+    if (CreateFileAPIWrapper(file.put(), DELETE | FILE_READ_ATTRIBUTES | SYNCHRONIZE,
+                             kLogFileSharing, nullptr, OPEN_EXISTING, 0, nullptr,
+                             /*notFoundIsSuccess=*/true, /*logErrors=*/false,
+                             /*logNotFound=*/false, /*created=*/nullptr,
+                             logPath) != ERROR_SUCCESS ||
+        !file) {
+        return;
+    }
+    LARGE_INTEGER size{};
+    if (!::GetFileSizeEx(file.get(), &size) ||
+        static_cast<ULONGLONG>(size.QuadPart) <= maxLogFileSize) {
+        return;
+    }
+    RenameOpenFile(file.get(), copyPath);
 }
 
 // Deletes all but the newest copies (by last-write time) of the log once more than
@@ -101,7 +152,7 @@ void AppendLogLine(const std::wstring& line, const std::wstring& logPath,
     // Only a file already larger than the maximum rotates, so the line that set it off is the
     // first line of the new file.
     if (static_cast<ULONGLONG>(size.QuadPart) > maxLogFileSize) {
-        file = RotateLogFile(std::move(file), logPath);
+        file = RotateLogFile(std::move(file), logPath, maxLogFileSize);
         if (!file || !::GetFileSizeEx(file.get(), &size)) {
             return;
         }
@@ -128,23 +179,23 @@ std::wstring details::FormatRotationTimestamp(const SYSTEMTIME& localTime) {
         .str();
 }
 
-UniqueFileHandle RotateLogFile(UniqueFileHandle logFile, const std::wstring& logPath) {
+UniqueFileHandle RotateLogFile(UniqueFileHandle logFile, const std::wstring& logPath,
+                               std::uint32_t maxLogFileSize) {
     logFile.reset();
 
     SYSTEMTIME now{};
     rotationClock.load()(&now);
-    std::wstring from = logPath;
-    std::wstring to = GetPathWithoutExtension(logPath) + L"." +
-                      details::FormatRotationTimestamp(now) + L"." + GetExtensionFromPath(logPath);
-    // Long-path forms on both sides, as for the open and the deletions: with plain names a
-    // long log path could never be renamed, and the log would grow without bound.
-    AddLongPathPrefix(&from);
-    AddLongPathPrefix(&to);
+    std::wstring copyPath = GetPathWithoutExtension(logPath) + L"." +
+                            details::FormatRotationTimestamp(now) + L"." +
+                            GetExtensionFromPath(logPath);
+    // The long-path form, as for the open and the deletions: with a plain name a long log path
+    // could never be renamed, and the log would grow without bound.
+    AddLongPathPrefix(&copyPath);
     // Never over an existing copy: two rotations within one millisecond (two processes on one
     // log, or a small maximum) would otherwise lose the first copy's lines. A failed rename
     // (that, or the file held open without delete sharing) leaves the full file in place; the
     // reopen below then gets it back and a later entry rotates it under a later stamp.
-    ::MoveFileExW(from.c_str(), to.c_str(), 0);
+    RenameIfStillFull(logPath, copyPath, maxLogFileSize);
 
     UniqueFileHandle reopened = OpenLogFile(logPath);
     PruneRotatedLogFiles(logPath);

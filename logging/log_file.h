@@ -26,10 +26,13 @@ void AppendLogLine(const std::wstring& line, const std::wstring& logPath,
 // invalid handle on failure.
 UniqueFileHandle OpenLogFile(const std::wstring& logPath);
 
-// Closes `logFile`, renames the log to stem.<local time stamp>.ext, reopens the log path,
-// prunes old copies to the three newest once more than four exist, and returns the reopened
-// handle (invalid when the reopen failed).
-UniqueFileHandle RotateLogFile(UniqueFileHandle logFile, const std::wstring& logPath);
+// Closes `logFile`, renames the log to stem.<local time stamp>.ext when the file at the log
+// path is still larger than `maxLogFileSize` (exactly that file, never one that another
+// process put there meanwhile, and never over an existing copy), reopens the log path, prunes
+// old copies to the three newest once more than four exist, and returns the reopened handle
+// (invalid when the reopen failed).
+UniqueFileHandle RotateLogFile(UniqueFileHandle logFile, const std::wstring& logPath,
+                               std::uint32_t maxLogFileSize);
 
 // The rotation's stamp and clock, for tests.
 namespace details {

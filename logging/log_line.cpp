@@ -6,11 +6,9 @@
 #include <boost/algorithm/string/trim.hpp>
 #include <boost/format.hpp>
 
-namespace {
+#include "winutil/file_time.h"
 
-std::uint64_t ToUint64(const FILETIME& time) noexcept {
-    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
+namespace {
 
 constexpr std::uint64_t kTicksPerSecond = 10'000'000;
 
@@ -75,7 +73,7 @@ std::wstring FormatLogLine(const LogEntry& entry, std::uint32_t lineFields) {
 }
 
 std::wstring GetTimestampString(FILETIME utcTime) {
-    if (utcTime.dwLowDateTime == 0 && utcTime.dwHighDateTime == 0) {
+    if (FileTimeToTicks(utcTime) == 0) {
         ::GetSystemTimeAsFileTime(&utcTime);
     }
 
@@ -93,8 +91,8 @@ std::wstring GetTimestampString(FILETIME utcTime) {
     if (!::FileTimeToLocalFileTime(&utcTime, &localTime)) {
         localTime = utcTime;
     }
-    const std::uint64_t utc = ToUint64(utcTime);
-    const std::uint64_t local = ToUint64(localTime);
+    const std::uint64_t utc = FileTimeToTicks(utcTime);
+    const std::uint64_t local = FileTimeToTicks(localTime);
     const bool aheadOfUtc = local >= utc;
     const std::uint64_t seconds = (aheadOfUtc ? local - utc : utc - local) / kTicksPerSecond;
 

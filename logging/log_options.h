@@ -9,6 +9,9 @@ inline constexpr std::uint32_t LineThreadId = 0x02;
 inline constexpr std::uint32_t LineUser = 0x04;
 inline constexpr std::uint32_t LineLevel = 0x08;
 inline constexpr std::uint32_t LineContext = 0x10;
+// Every bit set, the logger's default: each field above is on, and the bits without a field
+// do nothing.
+inline constexpr std::uint32_t kAllLineFields = 0xFFFFFFFF;
 
 // Where an entry goes.
 inline constexpr std::uint32_t OutputConsole = 0x01;

@@ -42,7 +42,7 @@ LogQueue::~LogQueue() {
     // Only queues of tests are ever destroyed (the Logger's lives on), and nothing pushes or
     // pops while they go away.
     while (Head != nullptr) {
-        delete std::exchange(Head, Head->Next);
+        delete std::exchange(Head, Head->next);
     }
     Tail = nullptr;
 }
@@ -55,7 +55,7 @@ void LogQueue::Push(std::unique_ptr<LogEntry> entry) {
         }
         Node* node = new Node{std::move(entry), nullptr};
         if (Tail != nullptr) {
-            Tail->Next = node;
+            Tail->next = node;
         }
         Tail = node;
         if (Head == nullptr) {
@@ -105,11 +105,11 @@ std::unique_ptr<LogEntry> LogQueue::Pop(DWORD& error) {
             Head = nullptr;
             Tail = nullptr;
         } else {
-            Head = node->Next;
+            Head = node->next;
         }
     }
 
-    std::unique_ptr<LogEntry> entry = std::move(node->Entry);
+    std::unique_ptr<LogEntry> entry = std::move(node->entry);
     delete node;
     error = ERROR_SUCCESS;
     return entry;

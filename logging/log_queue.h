@@ -41,11 +41,14 @@ class LogQueue {
     std::unique_ptr<LogEntry> Pop(DWORD& error);
 
   private:
+    // One queued entry pointer (null: the stop request) and the next newer node.
     struct Node {
-        std::unique_ptr<LogEntry> Entry;
-        Node* Next = nullptr;
+        std::unique_ptr<LogEntry> entry;
+        Node* next = nullptr;
     };
 
+    // Private, yet named as the fields of the logging records are, without a trailing
+    // underscore (CONTRIBUTING.md).
     Node* Head = nullptr;
     Node* Tail = nullptr;
     UniqueHandle Mutex;

@@ -9,6 +9,7 @@
 
 #include <boost/algorithm/string/replace.hpp>
 
+#include "logging/event_ids.h"
 #include "logging/log_file.h"
 #include "logging/log_line.h"
 #include "logging/logger.h"
@@ -93,11 +94,11 @@ bool details::GetEventTypeAndId(LogLevel level, WORD& type, DWORD& id) noexcept 
     switch (level) {
         case LogLevel::Info:
             type = EVENTLOG_INFORMATION_TYPE;
-            id = 103;
+            id = kInformationEventId;
             return true;
         case LogLevel::Warning:
             type = EVENTLOG_WARNING_TYPE;
-            id = 102;
+            id = kWarningEventId;
             return true;
         default:
             if (level < LogLevel::Info) {
@@ -105,7 +106,7 @@ bool details::GetEventTypeAndId(LogLevel level, WORD& type, DWORD& id) noexcept 
             }
             // Error, Critical, None and every higher value.
             type = EVENTLOG_ERROR_TYPE;
-            id = 101;
+            id = kErrorEventId;
             return true;
     }
 }

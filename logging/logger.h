@@ -10,26 +10,51 @@
 #include "winutil/critical_section.h"
 #include "winutil/unique_handle.h"
 
+// The default of MaxLogFileSize, 10 MiB: a log file larger than this is rotated before its
+// next line.
+inline constexpr std::uint32_t kDefaultMaxLogFileSize = 0xA00000;
+
+// The single record of the logger's settings and handles.
+//
+// Every field but Queue is guarded by LoggerLock: read or write one only while a
+// CriticalSectionGuard holds LoggerLock(). That is also how a setting is changed; there are no
+// setters:
+//
+//     CriticalSectionGuard lock(LoggerLock());
+//     TheLogger().MinimumLevel = LogLevel::Debug;
+//
+// The lock is recursive, so code that holds it may call code that takes it again. Submitters
+// hold it while they filter and capture an entry, the writer thread for the whole handling of
+// one entry, StartLogger and StopLogger while they change the record; so a change is seen by
+// the next submission and the next entry written, never halfway through one. Queue guards
+// itself with its own mutex. Lock order: LoggerLock before the queue's mutex, never the other
+// way round.
 struct Logger {
-    UniqueEventSource EventSource;
-    UniqueHandle WriterThread;  // non-null while started
-    std::uint32_t LineFields = 0xFFFFFFFF;
+    // Guarded by LoggerLock. The handles, which StartLogger creates and StopLogger releases:
+    UniqueEventSource EventSource;  // null: nothing goes to the event log
+    UniqueHandle WriterThread;      // non-null while started
+
+    // Guarded by LoggerLock. The settings:
+    std::uint32_t LineFields = kAllLineFields;
     LogLevel MinimumLevel = LogLevel::Info;
     std::uint32_t DefaultOutputs = OutputFile | OutputEventLog;
-    std::wstring LogFilePath;
-    std::uint32_t MaxLogFileSize = 0xA00000;
-    // Set by StartLogger once a writer exists and never cleared, not even by StopLogger, so
-    // entries submitted after a stop wait in the queue for the next start.
+    std::wstring LogFilePath;  // empty until StartLogger derives it, then never changed
+    std::uint32_t MaxLogFileSize = kDefaultMaxLogFileSize;
+
+    // Guarded by LoggerLock. Set by StartLogger once a writer exists and never cleared, not
+    // even by StopLogger, so entries submitted after a stop wait in the queue for the next
+    // start.
     bool Running = false;
-    LogQueue Queue;  // the only field not guarded by LoggerLock
+
+    // Not guarded by LoggerLock: the queue has its own mutex.
+    LogQueue Queue;
 
     // The writer thread's loop: runs until the stop request or a failed queue wait. Defined
     // with the writer's outputs in log_writer.cpp.
     void LoggerThreadLoop();
 };
 
-// The single logger and its lock, both built during static construction, the logger first.
-// Every field but Queue is read and written only while LoggerLock is held, always through a
-// CriticalSectionGuard. Lock order: LoggerLock before the queue's mutex.
+// The single logger and its lock, both built during static construction, the logger first,
+// and never destroyed (logger.cpp says why).
 Logger& TheLogger() noexcept;
 CriticalSection& LoggerLock() noexcept;

@@ -17,6 +17,7 @@ namespace {
 constexpr DWORD kWriterStopWaitMs = 15000;
 
 std::atomic<details::RegisterEventSourceFunction> registerEventSource{&::RegisterEventSourceW};
+std::atomic<details::BeginThreadFunction> beginThread{&::_beginthreadex};
 
 }  // namespace
 
@@ -51,7 +52,7 @@ DWORD StartLogger() {
     // The new thread waits for LoggerLock before it handles its first entry, so it never
     // sees the Logger half started.
     const uintptr_t thread =
-        ::_beginthreadex(nullptr, 0, &StartLoggerThreadProc, &logger, 0, nullptr);
+        beginThread.load()(nullptr, 0, &StartLoggerThreadProc, &logger, 0, nullptr);
     if (thread == 0) {
         return ErrnoToWin32Error(errno);
     }
@@ -63,6 +64,10 @@ DWORD StartLogger() {
 
 void details::SetRegisterEventSourceFunction(RegisterEventSourceFunction function) noexcept {
     registerEventSource.store(function != nullptr ? function : &::RegisterEventSourceW);
+}
+
+void details::SetBeginThreadFunction(BeginThreadFunction function) noexcept {
+    beginThread.store(function != nullptr ? function : &::_beginthreadex);
 }
 
 void StopLogger() {

@@ -1,6 +1,7 @@
 // Bringing the logger into and out of service.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 #include "winutil/windows_api.h"
@@ -15,7 +16,7 @@ DWORD StartLogger();
 // and releases the thread handle and the event source.
 void StopLogger();
 
-// The derivations and the system call of a start, for tests.
+// The derivations and the system calls of a start, for tests.
 namespace details {
 
 // The log file for an executable path: the path plus ".log", or "Emergency.log" without one.
@@ -29,5 +30,11 @@ std::wstring DeriveEventSourceName(const std::wstring& modulePath);
 // null puts RegisterEventSourceW back.
 using RegisterEventSourceFunction = HANDLE(WINAPI*)(LPCWSTR, LPCWSTR);
 void SetRegisterEventSourceFunction(RegisterEventSourceFunction function) noexcept;
+
+// The writer thread's creation, _beginthreadex unless a test put its own in place; null puts
+// _beginthreadex back. A failure returns 0 and leaves the reason in errno.
+using BeginThreadFunction = std::uintptr_t(__cdecl*)(void*, unsigned, unsigned(__stdcall*)(void*),
+                                                     void*, unsigned, unsigned*);
+void SetBeginThreadFunction(BeginThreadFunction function) noexcept;
 
 }  // namespace details

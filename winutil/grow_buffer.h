@@ -4,31 +4,54 @@
 #include <algorithm>
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include "winutil/windows_api.h"
 
-// Calls `fill(buffer, capacity)` with a larger buffer until the text fits, and returns it.
-// `fill` returns the text's length without its terminator when it fit; a value of at least
-// `capacity` when it did not, either the size it needs (GetSystemDirectoryW, GetTempPathW) or
-// the capacity itself for calls that cut the text to fit (GetModuleFileNameW); 0 on failure,
-// which gives an empty text. Past 32,768 characters, longer than any path the system takes,
-// the text is given up as empty rather than grown further.
+// Calls `fill(buffer, capacity, length)` with a larger buffer until the text fits. `fill`
+// returns a Win32 error code, which ends the loop, and on 0 sets `length`: the text's length
+// without its terminator when it fit; a value of at least `capacity` when it did not, either
+// the size it needs (GetUserNameExW, GetSystemDirectoryW) or the capacity itself for calls
+// that cut the text to fit (GetModuleFileNameW). A first capacity of 0 makes the first call
+// one with a null buffer, for calls that are asked for their size before they get a buffer.
+// `text` is emptied first and holds the text on success only. Returns fill's error, or 122
+// (ERROR_INSUFFICIENT_BUFFER) past 32,768 characters, longer than any path or name the system
+// takes, rather than growing further.
 template <typename Fill>
-std::wstring ReadGrowingBuffer(Fill fill) {
-    constexpr std::size_t kLongestPath = 0x8000;
-    std::wstring buffer(MAX_PATH, L'\0');
+DWORD ReadGrowingBuffer(Fill fill, std::wstring& text, std::size_t firstCapacity = MAX_PATH) {
+    constexpr std::size_t kLongestText = 0x8000;
+    text.clear();
+    std::wstring buffer(firstCapacity, L'\0');
     for (;;) {
-        const std::size_t length = fill(buffer.data(), static_cast<DWORD>(buffer.size()));
-        if (length == 0) {
-            return {};
+        std::size_t length = 0;
+        const DWORD error = fill(buffer.empty() ? nullptr : buffer.data(),
+                                 static_cast<DWORD>(buffer.size()), length);
+        if (error != ERROR_SUCCESS) {
+            return error;
         }
         if (length < buffer.size()) {
             buffer.resize(length);
-            return buffer;
+            text = std::move(buffer);
+            return ERROR_SUCCESS;
         }
-        if (buffer.size() > kLongestPath) {
-            return {};
+        if (buffer.size() > kLongestText) {
+            return ERROR_INSUFFICIENT_BUFFER;
         }
         buffer.assign(std::max(length + 1, buffer.size() * 2), L'\0');
     }
+}
+
+// The same loop for calls that return the text's length, with the meaning above, or 0 on
+// failure, and whose error is not wanted: the text, or empty for a failed call or a text that
+// never fits.
+template <typename Fill>
+std::wstring ReadGrowingBuffer(Fill fill) {
+    std::wstring text;
+    ReadGrowingBuffer(
+        [&fill](wchar_t* buffer, DWORD capacity, std::size_t& length) -> DWORD {
+            length = fill(buffer, capacity);
+            return length == 0 ? ERROR_FUNCTION_FAILED : ERROR_SUCCESS;
+        },
+        text);
+    return text;
 }

@@ -1,6 +1,8 @@
 #include "winutil/identity.h"
 
-#include <vector>
+#include <algorithm>
+#include <cstddef>
+#include <string_view>
 
 #define SECURITY_WIN32
 #include <secext.h>
@@ -21,22 +23,26 @@ std::wstring GetModulePath(HMODULE module) {
 }
 
 DWORD GetCurrentUserName(std::wstring& name) {
-    name.clear();
-    ULONG size = 0;
-    if (!::GetUserNameExW(NameSamCompatible, nullptr, &size)) {
-        const DWORD error = ::GetLastError();
-        if (error != ERROR_MORE_DATA) {
-            return error;
-        }
-    }
-    // The reported size counts the terminator; one more character keeps a full buffer
-    // terminated whatever the system counted.
-    std::vector<wchar_t> buffer(static_cast<size_t>(size) + 1, L'\0');
-    if (!::GetUserNameExW(NameSamCompatible, buffer.data(), &size)) {
-        return ::GetLastError();
-    }
-    name.assign(buffer.data());
-    return ERROR_SUCCESS;
+    // Asked for its size first, with no buffer, so a name of any length comes back whole: a
+    // call that does not fit fails with ERROR_MORE_DATA and reports the size it needs, its
+    // terminator included, and the loop grows the buffer past that.
+    return ReadGrowingBuffer(
+        [](wchar_t* buffer, DWORD capacity, std::size_t& length) -> DWORD {
+            ULONG size = capacity;
+            if (::GetUserNameExW(NameSamCompatible, buffer, &size)) {
+                // The text up to its first null character; a buffer without one is too small.
+                length = std::min<std::size_t>(std::wstring_view(buffer, capacity).find(L'\0'),
+                                               capacity);
+                return ERROR_SUCCESS;
+            }
+            const DWORD error = ::GetLastError();
+            if (error != ERROR_MORE_DATA) {
+                return error;
+            }
+            length = std::max<std::size_t>(size, capacity);
+            return ERROR_SUCCESS;
+        },
+        name, /*firstCapacity=*/0);
 }
 
 DWORD GetProcessUserSid(PSID* sid) {

@@ -259,6 +259,9 @@ TEST(DriverException, LogsItAndLeavesWithTheCodeReached) {
         // Both a Boost and a standard exception: the Boost handler takes it.
         {"BoostAndStandard", [] { boost::throw_exception(std::runtime_error("both kinds")); },
          L"Exception 1b: "},
+        // Types that none of the named handlers takes.
+        {"Int", [] { throw 42; }, L"Exception 1d: an exception of an unknown type"},
+        {"NarrowText", [] { throw "narrow"; }, L"Exception 1d: an exception of an unknown type"},
     };
     for (const auto& at : points) {
         SCOPED_TRACE(at.name);
@@ -360,6 +363,11 @@ TEST_F(DriverTest, HandlerThatCannotLogStillReachesTheSingleExit) {
              const std::runtime_error error("a standard exception");
              FailAllocation(failAt);
              throw error;
+         }},
+        {"OfAnUnknownType",
+         [](long failAt) {
+             FailAllocation(failAt);
+             throw 42;
          }},
     };
     for (const auto& c : cases) {
@@ -469,13 +477,6 @@ TEST_F(DriverTest, BoostTextIsWidenedBytewiseAsSignedValues) {
     // No code page: UTF-8 "\xC3\xA4" is not decoded to U+00E4, each byte stands alone.
     EXPECT_NE(entries[0]->Message.find(L"<A\x7F\xFF80\xFFC3\xFFA4\xFFFF>"), std::wstring::npos)
         << entries[0]->Message;
-}
-
-TEST_F(DriverTest, OtherExceptionsAreNotHandled) {
-    steps.convert = [](const std::wstring&, const std::wstring&) -> DWORD { throw 42; };
-    EXPECT_THROW(Run({L"a", L"b"}), int);
-    EXPECT_EQ(stops, 0);
-    EXPECT_TRUE(logger.Take().empty());
 }
 
 }  // namespace

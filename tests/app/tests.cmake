@@ -13,6 +13,8 @@ target_compile_definitions(app_tests PRIVATE
     "ENERGYCONV_FIXTURE_SLOW=\"$<TARGET_FILE:fixture_energy_slow>\""
     "ENERGYCONV_FIXTURE_THROWS_STANDARD=\"$<TARGET_FILE:fixture_energy_throws_standard>\""
     "ENERGYCONV_FIXTURE_THROWS_WIDE_TEXT=\"$<TARGET_FILE:fixture_energy_throws_wide_text>\""
+    "ENERGYCONV_FIXTURE_THROWS_INT=\"$<TARGET_FILE:fixture_energy_throws_int>\""
+    "ENERGYCONV_FIXTURE_CRASHES=\"$<TARGET_FILE:fixture_energy_crashes>\""
     ENERGYCONV_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
     ENERGYCONV_VERSION_MINOR=${PROJECT_VERSION_MINOR}
     ENERGYCONV_VERSION_PATCH=${PROJECT_VERSION_PATCH})

@@ -184,6 +184,7 @@ TEST(ToolRun, ExceptionFromTheLibraryGives1627) {
         {"Standard", ENERGYCONV_FIXTURE_THROWS_STANDARD,
          L"Exception 1c: the dossier broke the library"},
         {"WideText", ENERGYCONV_FIXTURE_THROWS_WIDE_TEXT, L"Exception 1a: the library gave up"},
+        {"Int", ENERGYCONV_FIXTURE_THROWS_INT, L"Exception 1d: an exception of an unknown type"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,6 +192,15 @@ TEST(ToolRun, ExceptionFromTheLibraryGives1627) {
         ExpectErrorRun(tool.Run({L"in.txt", L"out.html"}), ERROR_FUNCTION_FAILED, c.message,
                        tool.logPath());
     }
+}
+
+// An access violation inside the library is no C++ exception: no handler of the tool may take
+// it for one and report an exit code of its own, least of all success.
+TEST(ToolRun, ACrashInsideTheLibraryEndsTheRunWithTheSystemsCode) {
+    ToolFolder tool(ENERGYCONV_FIXTURE_CRASHES);
+    const ChildResult run = tool.Run({L"in.txt", L"out.html"});
+    EXPECT_FALSE(run.timedOut);
+    EXPECT_EQ(run.exitCode, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
 }
 
 TEST(ToolRun, SuccessSaysSoOnStandardOutput) {

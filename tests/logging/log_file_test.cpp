@@ -1,6 +1,7 @@
 #include "logging/log_file.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,17 +12,19 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
 #include "winutil/file_system.h"
+#include "winutil/file_time.h"
 
 namespace {
 
 constexpr ULONGLONG kHour = 36'000'000'000ULL;
 
+// A maximum that the four bytes of "full" exceed.
+constexpr std::uint32_t kFullerThan = 3;
+
 FILETIME HoursAgo(int hours) {
     FILETIME now;
     ::GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER value{{now.dwLowDateTime, now.dwHighDateTime}};
-    value.QuadPart -= hours * kHour;
-    return {value.LowPart, value.HighPart};
+    return TicksToFileTime(FileTimeToTicks(now) - hours * kHour);
 }
 
 std::wstring Long(std::wstring path) {
@@ -125,7 +128,7 @@ void CheckRotationUnderTheLocalTime(const TempDir& dir) {
 
     SYSTEMTIME before;
     ::GetLocalTime(&before);
-    UniqueFileHandle reopened = RotateLogFile(std::move(file), logPath);
+    UniqueFileHandle reopened = RotateLogFile(std::move(file), logPath, kFullerThan);
     SYSTEMTIME after;
     ::GetLocalTime(&after);
 
@@ -184,7 +187,7 @@ TEST_F(LogFileTest, KeepsTheThreeNewestOnceMoreThanFourExist) {
                      i + 1);
         }
         MakeFile(rowLogPath, 0, "full");
-        UniqueFileHandle reopened = RotateLogFile(OpenLogFile(rowLogPath), rowLogPath);
+        UniqueFileHandle reopened = RotateLogFile(OpenLogFile(rowLogPath), rowLogPath, kFullerThan);
         ASSERT_TRUE(reopened);
         EXPECT_TRUE(Exists(rowLogPath));
 
@@ -208,7 +211,7 @@ TEST_F(LogFileTest, AgeIsTheLastWriteTimeNotTheStampInTheName) {
     MakeFile(dir / L"tool.exe.2020-01-01 00-00-02-000.log", 2);
     MakeFile(dir / L"tool.exe.2020-01-01 00-00-03-000.log", 3);
     MakeFile(logPath, 0, "full");
-    ASSERT_TRUE(RotateLogFile(OpenLogFile(logPath), logPath));
+    ASSERT_TRUE(RotateLogFile(OpenLogFile(logPath), logPath, kFullerThan));
     const auto copies = FilesMatching(dir.path(), L"tool.exe.*.log");
     EXPECT_EQ(copies.size(), 3u);
     EXPECT_FALSE(Exists(dir / L"tool.exe.2030-01-01 00-00-00-000.log"));
@@ -222,7 +225,7 @@ TEST_F(LogFileTest, DirectoriesAreNeitherCountedNorDeleted) {
         MakeFile(dir / (L"tool.exe.copy" + std::to_wstring(i) + L".log"), i + 1);
     }
     MakeFile(logPath, 0, "full");
-    ASSERT_TRUE(RotateLogFile(OpenLogFile(logPath), logPath));
+    ASSERT_TRUE(RotateLogFile(OpenLogFile(logPath), logPath, kFullerThan));
     // Four files and a folder match: nothing is pruned.
     EXPECT_EQ(FilesMatching(dir.path(), L"tool.exe.*.log").size(), 4u);
     EXPECT_TRUE(DirectoryExists(dir / L"tool.exe.folder.log"));
@@ -234,7 +237,7 @@ TEST_F(LogFileTest, AnyFileThatFitsThePatternCounts) {
         MakeFile(dir / (L"tool.exe.copy" + std::to_wstring(i) + L".log"), i + 1);
     }
     MakeFile(logPath, 0, "full");
-    ASSERT_TRUE(RotateLogFile(OpenLogFile(logPath), logPath));
+    ASSERT_TRUE(RotateLogFile(OpenLogFile(logPath), logPath, kFullerThan));
     EXPECT_EQ(FilesMatching(dir.path(), L"tool.exe.*.log").size(), 3u);
     EXPECT_FALSE(Exists(dir / L"tool.exe.old.log"));
     EXPECT_FALSE(Exists(dir / L"tool.exe.copy2.log"));
@@ -247,7 +250,7 @@ TEST_F(LogFileTest, AFailedRenameLeavesTheFullFileInPlaceAndHandsItBack) {
                                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                           OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(holder);
-    UniqueFileHandle reopened = RotateLogFile(OpenLogFile(logPath), logPath);
+    UniqueFileHandle reopened = RotateLogFile(OpenLogFile(logPath), logPath, kFullerThan);
     ASSERT_TRUE(reopened);
     EXPECT_EQ(SizeOf(reopened.get()), 4);
     EXPECT_TRUE(FilesMatching(dir.path(), L"tool.exe.*.log").empty());
@@ -264,7 +267,7 @@ TEST_F(LogFileTest, ADeletionThatFailsLeavesTheOtherDeletionsGoing) {
                                           FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                                           OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(holder) << ::GetLastError();
-    ASSERT_TRUE(RotateLogFile(OpenLogFile(logPath), logPath));
+    ASSERT_TRUE(RotateLogFile(OpenLogFile(logPath), logPath, kFullerThan));
     holder.reset();
     const auto copies = FilesMatching(dir.path(), L"tool.exe.*.log");
     EXPECT_EQ(copies.size(), 4u);
@@ -294,7 +297,7 @@ TEST_F(FixedRotationClockTest, ARenameNeverReplacesACopyAndALaterStampTakesTheFu
     MakeFile(taken, 1, "earlier copy");
     MakeFile(logPath, 0, "full");
 
-    UniqueFileHandle reopened = RotateLogFile(OpenLogFile(logPath), logPath);
+    UniqueFileHandle reopened = RotateLogFile(OpenLogFile(logPath), logPath, kFullerThan);
     ASSERT_TRUE(reopened);
     // The copy keeps its bytes; the full log stays and takes the next line.
     EXPECT_EQ(ReadFileBytes(taken), "earlier copy");
@@ -302,12 +305,46 @@ TEST_F(FixedRotationClockTest, ARenameNeverReplacesACopyAndALaterStampTakesTheFu
     Append(reopened.get(), "+next");
 
     rotationTime.wMilliseconds = 11;
-    reopened = RotateLogFile(std::move(reopened), logPath);
+    reopened = RotateLogFile(std::move(reopened), logPath, kFullerThan);
     ASSERT_TRUE(reopened);
     EXPECT_EQ(SizeOf(reopened.get()), 0);
     EXPECT_EQ(ReadFileBytes(taken), "earlier copy");
     EXPECT_EQ(ReadFileBytes(dir / L"tool.exe.2024-03-05 07-08-09-011.log"), "full+next");
     EXPECT_EQ(FilesMatching(dir.path(), L"tool.exe.*.log").size(), 2u);
+}
+
+TEST_F(FixedRotationClockTest, ALogThatAnotherRotationMovedAsideIsNotRenamedAgain) {
+    MakeFile(logPath, 0, "full");
+    // Both handles saw the full file; the first rotation moves it aside and starts a fresh
+    // log, into which another line goes before the second handle's rotation runs.
+    UniqueFileHandle first = OpenLogFile(logPath);
+    UniqueFileHandle second = OpenLogFile(logPath);
+    ASSERT_TRUE(first && second);
+    rotationTime = {2024, 3, 2, 5, 7, 8, 9, 10};
+    UniqueFileHandle fresh = RotateLogFile(std::move(first), logPath, kFullerThan);
+    ASSERT_TRUE(fresh);
+    Append(fresh.get(), "ok");
+    fresh.reset();
+
+    rotationTime.wMilliseconds = 11;
+    UniqueFileHandle reopened = RotateLogFile(std::move(second), logPath, kFullerThan);
+    ASSERT_TRUE(reopened);
+    EXPECT_EQ(SizeOf(reopened.get()), 2);
+    EXPECT_EQ(FilesMatching(dir.path(), L"tool.exe.*.log"),
+              std::vector<std::wstring>{L"tool.exe.2024-03-05 07-08-09-010.log"});
+    EXPECT_EQ(ReadFileBytes(dir / L"tool.exe.2024-03-05 07-08-09-010.log"), "full");
+    EXPECT_EQ(ReadFileBytes(logPath), "ok");
+}
+
+TEST_F(LogFileTest, ALogAtTheMaximumOrBelowIsNotRenamed) {
+    for (const std::uint32_t maximum : {4u, 5u}) {
+        SCOPED_TRACE(testing::Message() << "maximum " << maximum);
+        MakeFile(logPath, 0, "full");
+        UniqueFileHandle reopened = RotateLogFile(OpenLogFile(logPath), logPath, maximum);
+        ASSERT_TRUE(reopened);
+        EXPECT_EQ(SizeOf(reopened.get()), 4);
+        EXPECT_TRUE(FilesMatching(dir.path(), L"tool.exe.*.log").empty());
+    }
 }
 
 TEST_F(LogFileTest, AFailedReopenStillPrunes) {
@@ -319,7 +356,7 @@ TEST_F(LogFileTest, AFailedReopenStillPrunes) {
     UniqueFileHandle holder(
         ::CreateFileW(logPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(holder);
-    EXPECT_FALSE(RotateLogFile(UniqueFileHandle(), logPath));
+    EXPECT_FALSE(RotateLogFile(UniqueFileHandle(), logPath, kFullerThan));
     EXPECT_EQ(FilesMatching(dir.path(), L"tool.exe.*.log").size(), 3u);
     EXPECT_FALSE(Exists(dir / L"tool.exe.copy4.log"));
     EXPECT_TRUE(Exists(dir / L"tool.exe.copy0.log"));
@@ -333,7 +370,8 @@ TEST_F(LogFileTest, ABareLogNameRotatesAndPrunesInTheCurrentFolder) {
         MakeFile(dir / (L"Emergency.copy" + std::to_wstring(i) + L".log"), i + 1);
     }
     MakeFile(dir / L"Emergency.log", 0, "full");
-    UniqueFileHandle reopened = RotateLogFile(OpenLogFile(L"Emergency.log"), L"Emergency.log");
+    UniqueFileHandle reopened =
+        RotateLogFile(OpenLogFile(L"Emergency.log"), L"Emergency.log", kFullerThan);
     ::SetCurrentDirectoryW(previous);
 
     ASSERT_TRUE(reopened);
@@ -361,7 +399,7 @@ TEST_F(LogFileTest, ALogPathBeyondTheClassicLimitOpensRotatesAndPrunes) {
     for (int i = 0; i < 4; ++i) {
         MakeFile(folder + L"\\tool.exe.copy" + std::to_wstring(i) + L".log", i + 1);
     }
-    UniqueFileHandle reopened = RotateLogFile(OpenLogFile(path), path);
+    UniqueFileHandle reopened = RotateLogFile(OpenLogFile(path), path, kFullerThan);
     ASSERT_TRUE(reopened);
     EXPECT_EQ(SizeOf(reopened.get()), 0);
     const auto copies = FilesMatching(folder, L"tool.exe.*.log");

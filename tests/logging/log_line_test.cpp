@@ -9,14 +9,11 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/child_role.h"
+#include "winutil/file_time.h"
 
 namespace {
 
 constexpr std::uint32_t kAllFields = LineTime | LineThreadId | LineUser | LineLevel | LineContext;
-
-std::uint64_t ToTicks(const FILETIME& time) {
-    return (static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime;
-}
 
 FILETIME UtcFileTime(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second,
                      WORD milliseconds) {
@@ -38,10 +35,10 @@ FILETIME UtcFileTime(WORD year, WORD month, WORD day, WORD hour, WORD minute, WO
 FILETIME RecentFileTime(std::uint64_t millisecondsAgo) {
     FILETIME now{};
     ::GetSystemTimeAsFileTime(&now);
-    const std::uint64_t ticks = ToTicks(now) - millisecondsAgo * 10'000;
+    const std::uint64_t ticks = FileTimeToTicks(now) - millisecondsAgo * 10'000;
     // Whole milliseconds: the text has no finer field.
     const std::uint64_t rounded = ticks - ticks % 10'000;
-    return FILETIME{static_cast<DWORD>(rounded), static_cast<DWORD>(rounded >> 32)};
+    return TicksToFileTime(rounded);
 }
 
 // Reads a time text back into the UTC moment it stands for, to millisecond precision.
@@ -68,7 +65,7 @@ std::uint64_t ParseTimestampAsUtcTicks(const std::wstring& text) {
     const std::int64_t offset = (static_cast<std::int64_t>(offsetHours) * 3600 +
                                  static_cast<std::int64_t>(offsetMinutes) * 60) *
                                 10'000'000;
-    return ToTicks(localTime) - (sign == L'-' ? -offset : offset);
+    return FileTimeToTicks(localTime) - (sign == L'-' ? -offset : offset);
 }
 
 // --- the line ---------------------------------------------------------------------------
@@ -176,6 +173,24 @@ const LineCase kLineCases[] = {
      .message = L"  \tfirst\r\nsecond\n",
      .fields = LineContext,
      .expected = L"main,first second\r\n"},
+    {.name = "BlankBeforeAFinalCrLf",
+     .level = 3,
+     .domain = L"D",
+     .user = L"u",
+     .threadId = 1,
+     .context = L"main",
+     .message = L"Disk full. \r\n",
+     .fields = LineContext,
+     .expected = L"main,Disk full.\r\n"},
+    {.name = "BlanksAfterALeadingCr",
+     .level = 1,
+     .domain = L"D",
+     .user = L"u",
+     .threadId = 1,
+     .context = L"main",
+     .message = L"\r  text",
+     .fields = LineContext,
+     .expected = L"main,text\r\n"},
     {.name = "LoneCr",
      .level = 1,
      .domain = L"D",
@@ -276,7 +291,7 @@ TEST(LogLine, TimeFieldLeadsWithTheTextOfTheEntrysTime) {
     entry.Time = RecentFileTime(1234);
     const std::wstring line = FormatLogLine(entry, LineTime | LineLevel);
     ASSERT_EQ(line.size(), 29u + 1 + 6 + 1 + 2) << line;
-    EXPECT_EQ(ParseTimestampAsUtcTicks(line.substr(0, 29)), ToTicks(entry.Time));
+    EXPECT_EQ(ParseTimestampAsUtcTicks(line.substr(0, 29)), FileTimeToTicks(entry.Time));
     EXPECT_EQ(line.substr(29), L",INFO ,m\r\n");
 }
 
@@ -288,8 +303,8 @@ TEST(LogLine, ZeroTimeShowsTheTimeOfWriting) {
     FILETIME after{};
     ::GetSystemTimeAsFileTime(&after);
     const std::uint64_t shown = ParseTimestampAsUtcTicks(line.substr(0, 29));
-    EXPECT_GE(shown + 10'000, ToTicks(before)) << line;
-    EXPECT_LE(shown, ToTicks(after)) << line;
+    EXPECT_GE(shown + 10'000, FileTimeToTicks(before)) << line;
+    EXPECT_LE(shown, FileTimeToTicks(after)) << line;
 }
 
 // --- level tags -------------------------------------------------------------------------
@@ -374,8 +389,8 @@ TEST(Timestamp, ZeroTimeMeansNow) {
     ::GetSystemTimeAsFileTime(&after);
     // The text holds milliseconds, truncated; allow that much below the start.
     const std::uint64_t shown = ParseTimestampAsUtcTicks(text);
-    EXPECT_GE(shown + 10'000, ToTicks(before)) << text;
-    EXPECT_LE(shown, ToTicks(after)) << text;
+    EXPECT_GE(shown + 10'000, FileTimeToTicks(before)) << text;
+    EXPECT_LE(shown, FileTimeToTicks(after)) << text;
 }
 
 TEST(Timestamp, KnownTimeShowsItsLocalCalendarFields) {
@@ -384,7 +399,7 @@ TEST(Timestamp, KnownTimeShowsItsLocalCalendarFields) {
     for (const FILETIME time : {RecentFileTime(0), RecentFileTime(1), RecentFileTime(999),
                                 RecentFileTime(61'001), RecentFileTime(3'600'000)}) {
         const std::wstring text = GetTimestampString(time);
-        EXPECT_EQ(ParseTimestampAsUtcTicks(text), ToTicks(time)) << text;
+        EXPECT_EQ(ParseTimestampAsUtcTicks(text), FileTimeToTicks(time)) << text;
     }
 }
 

@@ -22,6 +22,7 @@
 #include "tests/support/logger_settings_guard.h"
 #include "tests/support/queue_capture.h"
 #include "tests/support/start_on_thread.h"
+#include "winutil/file_time.h"
 #include "winutil/identity.h"
 #include "winutil/unique_handle.h"
 
@@ -38,14 +39,10 @@ constexpr auto kHangLimitMs = static_cast<DWORD>(std::chrono::milliseconds(kHang
 constexpr auto kWorkLimit = 120s;
 constexpr auto kWorkLimitMs = static_cast<DWORD>(std::chrono::milliseconds(kWorkLimit).count());
 
-std::uint64_t Ticks(const FILETIME& time) {
-    return (std::uint64_t{time.dwHighDateTime} << 32) | time.dwLowDateTime;
-}
-
 std::uint64_t NowTicks() {
     FILETIME now{};
     ::GetSystemTimeAsFileTime(&now);
-    return Ticks(now);
+    return FileTimeToTicks(now);
 }
 
 TEST(LogMessage, DropsEveryLevelBeforeTheLoggerRuns) {
@@ -136,10 +133,10 @@ TEST(LogMessage, CapturesWhatLineFieldsAskForAndAlwaysTheSid) {
         EXPECT_EQ(entry.Level, LogLevel::Error);
         EXPECT_EQ(entry.Outputs, UseDefaultOutputs);
         if (c.time) {
-            EXPECT_GE(Ticks(entry.Time), before);
-            EXPECT_LE(Ticks(entry.Time), after);
+            EXPECT_GE(FileTimeToTicks(entry.Time), before);
+            EXPECT_LE(FileTimeToTicks(entry.Time), after);
         } else {
-            EXPECT_EQ(Ticks(entry.Time), 0u);
+            EXPECT_EQ(FileTimeToTicks(entry.Time), 0u);
         }
         EXPECT_EQ(entry.ThreadId, c.threadId ? ::GetCurrentThreadId() : 0u);
         EXPECT_EQ(entry.UserDomain, c.user ? expectedDomain : L"");

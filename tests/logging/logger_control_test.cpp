@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cerrno>
 #include <chrono>
+#include <cstdint>
 #include <cstdio>
 #include <future>
 #include <mutex>
@@ -20,6 +22,7 @@
 #include "tests/support/log_reader.h"
 #include "tests/support/logger_settings_guard.h"
 #include "tests/support/parsed_log_line.h"
+#include "tests/support/queue_capture.h"
 #include "tests/support/start_on_thread.h"
 #include "tests/support/started_logger.h"
 #include "tests/support/writer_thread.h"
@@ -137,6 +140,56 @@ TEST(StartLogger, AFailedRegistrationLeavesTheEventSourceNullAndStillStarts) {
     EXPECT_EQ(started.eventSource, nullptr);
     EXPECT_TRUE(started.running);
     EXPECT_EQ(recorded.Take().size(), 1u);
+}
+
+// A writer thread that cannot be created, failing as the C runtime does: no handle, and the
+// reason in errno.
+int threadStartErrno = 0;
+
+std::uintptr_t __cdecl FailThreadStart(void*, unsigned, unsigned(__stdcall*)(void*), void*,
+                                       unsigned, unsigned*) {
+    errno = threadStartErrno;
+    return 0;
+}
+
+class ThreadStartInPlace {
+  public:
+    explicit ThreadStartInPlace(details::BeginThreadFunction function) {
+        details::SetBeginThreadFunction(function);
+    }
+    ~ThreadStartInPlace() { details::SetBeginThreadFunction(nullptr); }
+    ThreadStartInPlace(const ThreadStartInPlace&) = delete;
+    ThreadStartInPlace& operator=(const ThreadStartInPlace&) = delete;
+};
+
+TEST(StartLogger, AWriterThatCannotStartGivesTheMappedErrorAndLeavesEntriesDropped) {
+    // The reasons the runtime gives: too many threads, a bad argument, too few resources.
+    const struct {
+        int threadErrno;
+        DWORD result;
+    } cases[] = {
+        {.threadErrno = EAGAIN, .result = ERROR_INVALID_FUNCTION},
+        {.threadErrno = EINVAL, .result = ERROR_INVALID_PARAMETER},
+        {.threadErrno = EACCES, .result = ERROR_ACCESS_DENIED},
+    };
+    LoggerSettingsGuard settings;
+    const ThreadStartInPlace failing(&FailThreadStart);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "errno " << c.threadErrno);
+        settings.Apply({.minimumLevel = LogLevel::Debug, .running = false});
+        DrainQueue(TheLogger().Queue);
+        threadStartErrno = c.threadErrno;
+        EXPECT_EQ(StartLogger(), c.result);
+        const Handles failed = Snapshot();
+        EXPECT_EQ(failed.writer, nullptr);
+        EXPECT_FALSE(failed.running);
+        // With no writer, an accepted entry would wait in the queue for ever.
+        LogMessage(LogLevel::Critical, L"c", L"nobody would write this");
+        EXPECT_TRUE(DrainQueue(TheLogger().Queue).empty());
+        // The registered event source goes with the stop, as after any start.
+        StopLogger();
+        EXPECT_EQ(Snapshot().eventSource, nullptr);
+    }
 }
 
 TEST(StartLogger, ASecondStartChangesNothing) {

@@ -1,41 +1,37 @@
 #include "tests/support/bounded_wait.h"
 
-#include <process.h>
-
 #include <cstdio>
 #include <exception>
-#include <memory>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/crt_thread.h"
 
 namespace {
 
 constexpr DWORD kDefaultJoinLimitMs = 120000;
 
-unsigned __stdcall RunWork(void* argument) {
-    const std::unique_ptr<std::function<void()>> work(
-        static_cast<std::function<void()>*>(argument));
+// Runs `work`; an exception that leaves it fails the test.
+void RunReportingExceptions(const std::function<void()>& work) {
     try {
-        (*work)();
+        work();
     } catch (const std::exception& e) {
         ADD_FAILURE() << "a test thread ended with an exception: " << e.what();
     } catch (...) {
         ADD_FAILURE() << "a test thread ended with an exception";
     }
-    return 0;
 }
 
-// Starts `work` on a C runtime thread, which owns it, and hands back the thread's handle.
+// A thread of the test: an exception that leaves `work` fails the test, and a thread that
+// cannot be started throws.
 UniqueHandle StartThread(std::function<void()> work) {
-    auto owned = std::make_unique<std::function<void()>>(std::move(work));
-    const uintptr_t thread = ::_beginthreadex(nullptr, 0, &RunWork, owned.get(), 0, nullptr);
-    if (thread == 0) {
+    UniqueHandle thread =
+        StartCrtThread([work = std::move(work)] { RunReportingExceptions(work); });
+    if (!thread) {
         throw std::runtime_error("_beginthreadex failed");
     }
-    (void)owned.release();  // the thread owns it now
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): _beginthreadex returns the handle as an integer.
-    return UniqueHandle(reinterpret_cast<HANDLE>(thread));
+    return thread;
 }
 
 }  // namespace
@@ -76,13 +72,8 @@ void TestThreads::Start(std::function<void()> work) {
 }
 
 void TestThreads::JoinWithin(DWORD timeoutMs, const std::string& what) {
-    const ULONGLONG deadline = ::GetTickCount64() + timeoutMs;
-    for (const UniqueHandle& thread : threads_) {
-        const ULONGLONG now = ::GetTickCount64();
-        const DWORD left = now < deadline ? static_cast<DWORD>(deadline - now) : 0;
-        if (::WaitForSingleObject(thread.get(), left) != WAIT_OBJECT_0) {
-            FailHungWait(timeoutMs, what);
-        }
+    if (!JoinThreadsWithin(threads_, timeoutMs)) {
+        FailHungWait(timeoutMs, what);
     }
     threads_.clear();
 }

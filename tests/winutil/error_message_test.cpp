@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/fixtures/planted_netmsg_trace.h"
 #include "tests/support/build_tree.h"
 #include "tests/support/child_process.h"
 #include "tests/support/child_role.h"
@@ -226,7 +227,9 @@ TEST(GetErrorMessage, NetmsgBesideTheExeOrInTheWorkingFolderIsNeverUsed) {
 }
 
 // Run in a Wine prefix whose System32 holds the planted netmsg.dll (netmsg_tests.cmake), or
-// on Windows, where System32 has the real one: its table is searched before the system's.
+// on Windows, where System32 has the real one: its table is searched before the system's,
+// and the library is only mapped as data, never run (the planted copy's start-up code would
+// leave its trace).
 CHILD_ROLE(NetworkTextFromSystem32) {
     for (const DWORD code : kNetworkCodes) {
         SCOPED_TRACE(testing::PrintToString(code));
@@ -239,6 +242,8 @@ CHILD_ROLE(NetworkTextFromSystem32) {
     }
     // The table really comes first: for this code the system's text differs from it.
     EXPECT_NE(TextFromTable(nullptr, 2250), TextFromTable(L"netmsg.dll", 2250));
+    EXPECT_EQ(::GetEnvironmentVariableW(kPlantedNetmsgRanVariable, nullptr, 0), 0u)
+        << "the lookup ran netmsg.dll's start-up code";
     return 0;
 }
 

@@ -1,5 +1,8 @@
 #include "winutil/file_system.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include <gtest/gtest.h>
 
 #include "tests/support/missing_drive.h"
@@ -114,6 +117,32 @@ TEST_F(FileSystemTest, FindFirstFileWithoutMatch) {
     EXPECT_TRUE(log.Take().empty());
 }
 
+TEST_F(FileSystemTest, FindFirstFileWithoutMatchLeavesAnEmptyRecord) {
+    const struct {
+        std::wstring pattern;
+        bool notFoundIsSuccess;
+    } cases[] = {
+        {.pattern = dir / L"*.none", .notFoundIsSuccess = true},
+        {.pattern = dir / L"*.none", .notFoundIsSuccess = false},
+        {.pattern = dir / L"missing\\*.log", .notFoundIsSuccess = true},
+        {.pattern = dir / L"missing\\*.log", .notFoundIsSuccess = false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << testing::PrintToString(c.pattern)
+                                        << ", not found is success " << c.notFoundIsSuccess);
+        // Whatever the record held before, a search that finds nothing leaves no part of it.
+        WIN32_FIND_DATAW data;
+        std::memset(&data, 0xA5, sizeof data);
+        HANDLE handle = nullptr;
+        (void)FindFirstFileAPIWrapper(&handle, &data, c.notFoundIsSuccess, /*logErrors=*/false,
+                                      c.pattern);
+        EXPECT_EQ(handle, INVALID_HANDLE_VALUE);
+        const auto* bytes = reinterpret_cast<const unsigned char*>(&data);
+        EXPECT_TRUE(std::all_of(bytes, bytes + sizeof data, [](unsigned char b) { return b == 0; }))
+            << "the record keeps what it held before";
+    }
+}
+
 TEST_F(FileSystemTest, FindFirstFileRejectsNullOutPointers) {
     HANDLE handle = nullptr;
     WIN32_FIND_DATAW data;
@@ -203,6 +232,35 @@ TEST_F(FileSystemTest, CreateFileNotFound) {
                                        /*logNotFound=*/true, /*created=*/nullptr, c.path),
                   c.code);
         EXPECT_TRUE(log.Take().empty());
+    }
+}
+
+TEST_F(FileSystemTest, CreateFileNotFoundAsSuccessLogsExactlyWhenLogNotFoundIsSet) {
+    const std::wstring path = dir / L"missing.txt";
+    const struct {
+        bool logErrors;
+        bool logNotFound;
+    } cases[] = {
+        {.logErrors = false, .logNotFound = false},
+        {.logErrors = false, .logNotFound = true},
+        {.logErrors = true, .logNotFound = false},
+        {.logErrors = true, .logNotFound = true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message()
+                     << "logErrors " << c.logErrors << ", logNotFound " << c.logNotFound);
+        HANDLE handle = nullptr;
+        EXPECT_EQ(CreateFileAPIWrapper(&handle, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr,
+                                       /*notFoundIsSuccess=*/true, c.logErrors, c.logNotFound,
+                                       /*created=*/nullptr, path),
+                  0u);
+        EXPECT_EQ(handle, INVALID_HANDLE_VALUE);
+        std::vector<Expected> expected;
+        if (c.logNotFound) {
+            expected.push_back({LogLevel::Info, L"CreateFileAPIWrapper",
+                                L"File '" + Prefixed(path) + L"' does not exist."});
+        }
+        ExpectEntries(log.Take(), expected);
     }
 }
 

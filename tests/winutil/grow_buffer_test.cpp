@@ -60,4 +60,88 @@ TEST(ReadGrowingBuffer, GivesAnEmptyTextForAFailedCallAndForOneThatNeverFits) {
     EXPECT_LT(calls, 20) << "grew without end";
 }
 
+// A call of the kind that reports the size it needs, with the error channel: fails with
+// ERROR_ACCESS_DENIED on its call number `failingCall` (0: never), and notes what it was given.
+struct FakeCallWithError {
+    std::wstring text;
+    int failingCall = 0;
+    int calls = 0;
+    bool firstBufferNull = false;
+
+    DWORD operator()(wchar_t* buffer, DWORD capacity, std::size_t& length) {
+        if (++calls == 1) {
+            firstBufferNull = buffer == nullptr;
+        }
+        if (calls == failingCall) {
+            return ERROR_ACCESS_DENIED;
+        }
+        if (text.size() < capacity) {
+            std::copy(text.begin(), text.end(), buffer);
+            buffer[text.size()] = L'\0';
+            length = text.size();
+        } else {
+            length = text.size() + 1;
+        }
+        return ERROR_SUCCESS;
+    }
+};
+
+TEST(ReadGrowingBuffer, GivesTheCallsErrorWithAnEmptyTextOrNoErrorWithTheWholeText) {
+    const struct Case {
+        const char* name;
+        std::size_t length;
+        std::size_t firstCapacity = MAX_PATH;
+        int failingCall = 0;
+        DWORD result = ERROR_SUCCESS;
+        int calls = 1;
+    } cases[] = {
+        {.name = "fits at once", .length = 10},
+        {.name = "grown once", .length = 20000, .calls = 2},
+        {.name = "size asked first", .length = 10, .firstCapacity = 0, .calls = 2},
+        {.name = "long, size asked first", .length = 20000, .firstCapacity = 0, .calls = 2},
+        {.name = "first call fails", .length = 10, .failingCall = 1, .result = ERROR_ACCESS_DENIED},
+        {.name = "fails once grown",
+         .length = 20000,
+         .failingCall = 2,
+         .result = ERROR_ACCESS_DENIED,
+         .calls = 2},
+        {.name = "size query fails",
+         .length = 10,
+         .firstCapacity = 0,
+         .failingCall = 1,
+         .result = ERROR_ACCESS_DENIED},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::wstring expected(c.length, L'x');
+        expected.back() = L'!';
+        FakeCallWithError call{expected, c.failingCall};
+        std::wstring text = L"left over from before";
+        EXPECT_EQ(ReadGrowingBuffer(
+                      [&call](wchar_t* buffer, DWORD capacity, std::size_t& length) {
+                          return call(buffer, capacity, length);
+                      },
+                      text, c.firstCapacity),
+                  c.result);
+        EXPECT_EQ(text, c.result == ERROR_SUCCESS ? expected : L"");
+        EXPECT_EQ(call.calls, c.calls);
+        EXPECT_EQ(call.firstBufferNull, c.firstCapacity == 0);
+    }
+}
+
+TEST(ReadGrowingBuffer, ReportsATextThatNeverFitsAsAnInsufficientBuffer) {
+    std::wstring text = L"left over from before";
+    int calls = 0;
+    EXPECT_EQ(ReadGrowingBuffer(
+                  [&calls](wchar_t*, DWORD capacity, std::size_t& length) -> DWORD {
+                      ++calls;
+                      length = capacity;
+                      return ERROR_SUCCESS;
+                  },
+                  text),
+              static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
+    EXPECT_EQ(text, L"");
+    EXPECT_LT(calls, 20) << "grew without end";
+}
+
 }  // namespace

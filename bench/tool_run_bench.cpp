@@ -1,9 +1,10 @@
-#include "bench/run_bench.h"
+#include "bench/tool_run_bench.h"
 
 #include <stdexcept>
 #include <string>
 
 #include "bench/figures.h"
+#include "bench/samples.h"
 #include "tests/support/build_tree.h"
 #include "tests/support/child_process.h"
 #include "tests/support/temp_dir.h"
@@ -45,7 +46,7 @@ double TimeRun(const std::wstring& exe, const std::wstring& source, const std::w
 
 }  // namespace
 
-void RunProcessBench(const BenchSettings& settings) {
+void RunToolRunBench(const BenchSettings& settings) {
     TempDir folder;
     const std::wstring source = folder / L"dossier.txt";
     const std::wstring target = folder / L"dossier.html";

@@ -1,0 +1,77 @@
+#include "logging/log_rotation_lock.h"
+
+#include <cstdint>
+#include <exception>
+
+#include <boost/format.hpp>
+
+namespace {
+
+// FNV-1a over the UTF-16 units: a fixed function, so that builds of any compiler that share
+// one log also share its lock.
+std::uint64_t HashPath(const std::wstring& path) noexcept {
+    std::uint64_t hash = 0xCBF29CE484222325ULL;
+    for (const wchar_t c : path) {
+        hash = (hash ^ static_cast<std::uint16_t>(c)) * 0x100000001B3ULL;
+    }
+    return hash;
+}
+
+std::wstring FullPath(const std::wstring& path) {
+    const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
+    if (needed == 0) {
+        return path;
+    }
+    std::wstring full(needed, L'\0');
+    const DWORD length = ::GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
+    if (length == 0 || length >= needed) {
+        return path;
+    }
+    full.resize(length);
+    return full;
+}
+
+std::wstring UpperCase(const std::wstring& text) {
+    if (text.empty()) {
+        return text;
+    }
+    std::wstring upper(text.size(), L'\0');
+    const int length = ::LCMapStringEx(LOCALE_NAME_INVARIANT, LCMAP_UPPERCASE, text.c_str(),
+                                       static_cast<int>(text.size()), upper.data(),
+                                       static_cast<int>(upper.size()), nullptr, nullptr, 0);
+    if (length <= 0) {
+        return text;
+    }
+    upper.resize(static_cast<size_t>(length));
+    return upper;
+}
+
+}  // namespace
+
+std::wstring details::LogRotationLockName(const std::wstring& logPath) {
+    // Global, so that runs in other sessions (a scheduled task beside a signed-in user) that
+    // share the log also share its lock.
+    return (boost::wformat(L"Global\\energyconv.log-rotation.%016X") %
+            HashPath(UpperCase(FullPath(logPath))))
+        .str();
+}
+
+LogRotationLock::LogRotationLock(const std::wstring& logPath, DWORD timeoutMs) noexcept {
+    try {
+        mutex_.reset(::CreateMutexW(nullptr, FALSE, details::LogRotationLockName(logPath).c_str()));
+    } catch (const std::exception&) {  // NOLINT(bugprone-empty-catch): no name, no lock
+        return;
+    }
+    if (!mutex_) {
+        return;
+    }
+    // An abandoned lock belongs to a run that ended inside its rotation; it is ours now.
+    const DWORD wait = ::WaitForSingleObject(mutex_.get(), timeoutMs);
+    held_ = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
+}
+
+LogRotationLock::~LogRotationLock() {
+    if (held_) {
+        ::ReleaseMutex(mutex_.get());
+    }
+}

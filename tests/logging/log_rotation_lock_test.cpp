@@ -1,0 +1,43 @@
+#include "logging/log_rotation_lock.h"
+
+#include <chrono>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/start_on_thread.h"
+
+namespace {
+
+constexpr DWORD kThreadLimitMs = 20000;
+
+TEST(LogRotationLock, OneNameForEverySpellingOfOnePathAndAnotherForAnotherPath) {
+    const std::wstring name = details::LogRotationLockName(L"C:\\Tools\\tool.exe.log");
+    EXPECT_TRUE(name.starts_with(L"Global\\")) << testing::PrintToString(name);
+    EXPECT_EQ(details::LogRotationLockName(L"c:\\TOOLS\\Tool.EXE.log"), name);
+    EXPECT_EQ(details::LogRotationLockName(L"C:\\Tools\\sub\\..\\tool.exe.log"), name);
+    EXPECT_NE(details::LogRotationLockName(L"C:\\Tools\\other.exe.log"), name);
+    // A name that an object may carry, however long the path.
+    EXPECT_EQ(details::LogRotationLockName(L"C:\\" + std::wstring(2000, L'a') + L".log").size(),
+              name.size());
+}
+
+TEST(LogRotationLock, IsHeldByOneThreadAtATime) {
+    const std::wstring path =
+        L"C:\\lock-test\\" + std::to_wstring(::GetCurrentProcessId()) + L"\\tool.exe.log";
+    auto other = [&path] { return LogRotationLock(path, 100).held(); };
+    {
+        const LogRotationLock lock(path, 1000);
+        ASSERT_TRUE(lock.held());
+        auto result = StartOnThread(other);
+        ASSERT_EQ(result.wait_for(std::chrono::milliseconds(kThreadLimitMs)),
+                  std::future_status::ready);
+        EXPECT_FALSE(result.get()) << "a second holder while the first holds it";
+    }
+    auto result = StartOnThread(other);
+    ASSERT_EQ(result.wait_for(std::chrono::milliseconds(kThreadLimitMs)),
+              std::future_status::ready);
+    EXPECT_TRUE(result.get()) << "released with its holder";
+}
+
+}  // namespace
