@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/child_role.h"
+#include "tests/support/function_in_place.h"
 #include "tests/support/queue_capture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
@@ -287,8 +288,8 @@ void WINAPI FixedRotationClock(LPSYSTEMTIME time) {
 
 class FixedRotationClockTest : public LogFileTest {
   protected:
-    FixedRotationClockTest() { details::SetRotationClock(&FixedRotationClock); }
-    ~FixedRotationClockTest() override { details::SetRotationClock(nullptr); }
+    const FunctionInPlace<details::RotationClock> clock_{&details::SetRotationClock,
+                                                         &FixedRotationClock};
 };
 
 TEST_F(FixedRotationClockTest, ARenameNeverReplacesACopyAndALaterStampTakesTheFullLog) {

@@ -19,6 +19,7 @@
 #include "tests/support/bounded_wait.h"
 #include "tests/support/child_process.h"
 #include "tests/support/entry_tally.h"
+#include "tests/support/function_in_place.h"
 #include "tests/support/log_reader.h"
 #include "tests/support/logger_settings_guard.h"
 #include "tests/support/parsed_log_line.h"
@@ -152,16 +153,6 @@ std::uintptr_t __cdecl FailThreadStart(void*, unsigned, unsigned(__stdcall*)(voi
     return 0;
 }
 
-class ThreadStartInPlace {
-  public:
-    explicit ThreadStartInPlace(details::BeginThreadFunction function) {
-        details::SetBeginThreadFunction(function);
-    }
-    ~ThreadStartInPlace() { details::SetBeginThreadFunction(nullptr); }
-    ThreadStartInPlace(const ThreadStartInPlace&) = delete;
-    ThreadStartInPlace& operator=(const ThreadStartInPlace&) = delete;
-};
-
 TEST(StartLogger, AWriterThatCannotStartGivesTheMappedErrorAndLeavesEntriesDropped) {
     // The reasons the runtime gives: too many threads, a bad argument, too few resources.
     const struct {
@@ -173,7 +164,7 @@ TEST(StartLogger, AWriterThatCannotStartGivesTheMappedErrorAndLeavesEntriesDropp
         {.threadErrno = EACCES, .result = ERROR_ACCESS_DENIED},
     };
     LoggerSettingsGuard settings;
-    const ThreadStartInPlace failing(&FailThreadStart);
+    const FunctionInPlace failing(&details::SetBeginThreadFunction, &FailThreadStart);
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << "errno " << c.threadErrno);
         settings.Apply({.minimumLevel = LogLevel::Debug, .running = false});
@@ -249,19 +240,9 @@ BOOL WINAPI OneSecondReport(HANDLE, WORD, WORD, DWORD, PSID, WORD, DWORD, LPCWST
     return TRUE;
 }
 
-class ReportFunctionInPlace {
-  public:
-    explicit ReportFunctionInPlace(details::ReportEventFunction function) {
-        details::SetReportEventFunction(function);
-    }
-    ~ReportFunctionInPlace() { details::SetReportEventFunction(nullptr); }
-    ReportFunctionInPlace(const ReportFunctionInPlace&) = delete;
-    ReportFunctionInPlace& operator=(const ReportFunctionInPlace&) = delete;
-};
-
 TEST(StopLogger, GoesOnWhenTheWriterCannotFinishInTime) {
     slowReportsDone = 0;
-    const ReportFunctionInPlace slow(&OneSecondReport);
+    const FunctionInPlace slow(&details::SetReportEventFunction, &OneSecondReport);
     StartedLogger logger({.defaultOutputs = OutputEventLog});
     UniqueHandle writer;
     {

@@ -13,6 +13,7 @@
 #include "logging/logger.h"
 #include "logging/logger_control.h"
 #include "tests/support/child_role.h"
+#include "tests/support/function_in_place.h"
 #include "tests/support/log_reader.h"
 #include "tests/support/parsed_log_line.h"
 #include "tests/support/started_logger.h"
@@ -74,7 +75,7 @@ BOOL WINAPI RecordEventText(HANDLE, WORD, WORD, DWORD, PSID, WORD count, DWORD, 
 TEST(MessageInput, ReachesFileAndEventLogUnexpanded) {
     const std::vector<MessageCase> cases = MessageCases();
     eventTexts.clear();
-    details::SetReportEventFunction(&RecordEventText);
+    const FunctionInPlace recorded(&details::SetReportEventFunction, &RecordEventText);
     {
         StartedLogger logger(
             {.lineFields = 0xFFFFFFFF, .defaultOutputs = OutputFile | OutputEventLog});
@@ -93,7 +94,6 @@ TEST(MessageInput, ReachesFileAndEventLogUnexpanded) {
                 << testing::PrintToString(parsed->message.substr(0, 200));
         }
     }
-    details::SetReportEventFunction(nullptr);
     ASSERT_EQ(eventTexts.size(), cases.size());
     for (size_t i = 0; i < cases.size(); ++i) {
         SCOPED_TRACE(testing::Message() << "message " << i);
