@@ -17,16 +17,8 @@
 
 namespace {
 
-constexpr ULONGLONG kHour = 36'000'000'000ULL;
-
 // A maximum that the four bytes of "full" exceed.
 constexpr std::uint32_t kFullerThan = 3;
-
-FILETIME HoursAgo(int hours) {
-    FILETIME now;
-    ::GetSystemTimeAsFileTime(&now);
-    return TicksToFileTime(FileTimeToTicks(now) - hours * kHour);
-}
 
 std::wstring Long(std::wstring path) {
     AddLongPathPrefix(&path);
@@ -35,14 +27,14 @@ std::wstring Long(std::wstring path) {
 
 // A file with the given content whose last-write time lies `hoursAgo` in the past.
 void MakeFile(const std::wstring& path, int hoursAgo, const std::string& content = "old") {
-    UniqueFileHandle file(
-        ::CreateFileW(Long(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr));
-    ASSERT_TRUE(file) << ::GetLastError();
-    DWORD written = 0;
-    ASSERT_TRUE(::WriteFile(file.get(), content.data(), static_cast<DWORD>(content.size()),
-                            &written, nullptr));
-    const FILETIME time = HoursAgo(hoursAgo);
-    ASSERT_TRUE(::SetFileTime(file.get(), nullptr, nullptr, &time));
+    ASSERT_TRUE(WriteAgedFile(path, content, hoursAgo)) << ::GetLastError();
+}
+
+// `count` older copies <stem>.copy<i>.log in `folder`, copy i written i + 1 hours ago.
+void MakeCopies(const std::wstring& folder, int count, const std::wstring& stem = L"tool.exe") {
+    for (int i = 0; i < count; ++i) {
+        MakeFile(folder + L"\\" + stem + L".copy" + std::to_wstring(i) + L".log", i + 1);
+    }
 }
 
 bool Exists(const std::wstring& path) {
@@ -67,6 +59,13 @@ class LogFileTest : public testing::Test {
     void TearDown() override {
         // Nothing here may log: the writer thread that calls these must never queue entries.
         EXPECT_TRUE(log.Take().empty());
+    }
+
+    // What a rotation that renamed nothing hands back: the full log "full" itself, no copy.
+    void ExpectTheFullLogKept(const UniqueFileHandle& reopened) const {
+        ASSERT_TRUE(reopened);
+        EXPECT_EQ(SizeOf(reopened.get()), 4);
+        EXPECT_TRUE(FilesMatching(dir.path(), L"tool.exe.*.log").empty());
     }
 
     TempDir dir;
@@ -222,9 +221,7 @@ TEST_F(LogFileTest, AgeIsTheLastWriteTimeNotTheStampInTheName) {
 
 TEST_F(LogFileTest, DirectoriesAreNeitherCountedNorDeleted) {
     ASSERT_TRUE(::CreateDirectoryW((dir / L"tool.exe.folder.log").c_str(), nullptr));
-    for (int i = 0; i < 3; ++i) {
-        MakeFile(dir / (L"tool.exe.copy" + std::to_wstring(i) + L".log"), i + 1);
-    }
+    MakeCopies(dir.path(), 3);
     MakeFile(logPath, 0, "full");
     ASSERT_TRUE(RotateLogFile(OpenLogFile(logPath), logPath, kFullerThan));
     // Four files and a folder match: nothing is pruned.
@@ -234,9 +231,7 @@ TEST_F(LogFileTest, DirectoriesAreNeitherCountedNorDeleted) {
 
 TEST_F(LogFileTest, AnyFileThatFitsThePatternCounts) {
     MakeFile(dir / L"tool.exe.old.log", 10);
-    for (int i = 0; i < 3; ++i) {
-        MakeFile(dir / (L"tool.exe.copy" + std::to_wstring(i) + L".log"), i + 1);
-    }
+    MakeCopies(dir.path(), 3);
     MakeFile(logPath, 0, "full");
     ASSERT_TRUE(RotateLogFile(OpenLogFile(logPath), logPath, kFullerThan));
     EXPECT_EQ(FilesMatching(dir.path(), L"tool.exe.*.log").size(), 3u);
@@ -247,26 +242,17 @@ TEST_F(LogFileTest, AnyFileThatFitsThePatternCounts) {
 TEST_F(LogFileTest, AFailedRenameLeavesTheFullFileInPlaceAndHandsItBack) {
     MakeFile(logPath, 0, "full");
     // Another handle without delete sharing: the file cannot be moved.
-    UniqueFileHandle holder(::CreateFileW(logPath.c_str(), GENERIC_READ,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                          OPEN_EXISTING, 0, nullptr));
+    const UniqueFileHandle holder = HoldAgainstRenameAndDelete(logPath);
     ASSERT_TRUE(holder);
-    UniqueFileHandle reopened = RotateLogFile(OpenLogFile(logPath), logPath, kFullerThan);
-    ASSERT_TRUE(reopened);
-    EXPECT_EQ(SizeOf(reopened.get()), 4);
-    EXPECT_TRUE(FilesMatching(dir.path(), L"tool.exe.*.log").empty());
+    ExpectTheFullLogKept(RotateLogFile(OpenLogFile(logPath), logPath, kFullerThan));
 }
 
 TEST_F(LogFileTest, ADeletionThatFailsLeavesTheOtherDeletionsGoing) {
     // Seven copies after the rename; the four oldest go, the youngest of them first.
-    for (int i = 0; i < 6; ++i) {
-        MakeFile(dir / (L"tool.exe.copy" + std::to_wstring(i) + L".log"), i + 1);
-    }
+    MakeCopies(dir.path(), 6);
     MakeFile(logPath, 0, "full");
     // Open without delete sharing: this one copy cannot be deleted.
-    UniqueFileHandle holder(::CreateFileW((dir / L"tool.exe.copy2.log").c_str(), GENERIC_READ,
-                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                          OPEN_EXISTING, 0, nullptr));
+    UniqueFileHandle holder = HoldAgainstRenameAndDelete(dir / L"tool.exe.copy2.log");
     ASSERT_TRUE(holder) << ::GetLastError();
     ASSERT_TRUE(RotateLogFile(OpenLogFile(logPath), logPath, kFullerThan));
     holder.reset();
@@ -341,17 +327,12 @@ TEST_F(LogFileTest, ALogAtTheMaximumOrBelowIsNotRenamed) {
     for (const std::uint32_t maximum : {4u, 5u}) {
         SCOPED_TRACE(testing::Message() << "maximum " << maximum);
         MakeFile(logPath, 0, "full");
-        UniqueFileHandle reopened = RotateLogFile(OpenLogFile(logPath), logPath, maximum);
-        ASSERT_TRUE(reopened);
-        EXPECT_EQ(SizeOf(reopened.get()), 4);
-        EXPECT_TRUE(FilesMatching(dir.path(), L"tool.exe.*.log").empty());
+        ExpectTheFullLogKept(RotateLogFile(OpenLogFile(logPath), logPath, maximum));
     }
 }
 
 TEST_F(LogFileTest, AFailedReopenStillPrunes) {
-    for (int i = 0; i < 5; ++i) {
-        MakeFile(dir / (L"tool.exe.copy" + std::to_wstring(i) + L".log"), i + 1);
-    }
+    MakeCopies(dir.path(), 5);
     MakeFile(logPath, 0, "full");
     // Held without any sharing: neither the rename nor the reopen can get at the file.
     UniqueFileHandle holder(
@@ -367,9 +348,7 @@ TEST_F(LogFileTest, ABareLogNameRotatesAndPrunesInTheCurrentFolder) {
     wchar_t previous[MAX_PATH];
     ASSERT_NE(::GetCurrentDirectoryW(MAX_PATH, previous), 0u);
     ASSERT_TRUE(::SetCurrentDirectoryW(dir.path().c_str()));
-    for (int i = 0; i < 4; ++i) {
-        MakeFile(dir / (L"Emergency.copy" + std::to_wstring(i) + L".log"), i + 1);
-    }
+    MakeCopies(dir.path(), 4, L"Emergency");
     MakeFile(dir / L"Emergency.log", 0, "full");
     UniqueFileHandle reopened =
         RotateLogFile(OpenLogFile(L"Emergency.log"), L"Emergency.log", kFullerThan);
@@ -397,9 +376,7 @@ TEST_F(LogFileTest, ALogPathBeyondTheClassicLimitOpensRotatesAndPrunes) {
         ASSERT_TRUE(file);
         Append(file.get(), "full");
     }
-    for (int i = 0; i < 4; ++i) {
-        MakeFile(folder + L"\\tool.exe.copy" + std::to_wstring(i) + L".log", i + 1);
-    }
+    MakeCopies(folder, 4);
     UniqueFileHandle reopened = RotateLogFile(OpenLogFile(path), path, kFullerThan);
     ASSERT_TRUE(reopened);
     EXPECT_EQ(SizeOf(reopened.get()), 0);

@@ -46,9 +46,7 @@ TEST(Fault, ARotationThatAHolderBlocksHappensOnceItLetsGo) {
     WriteLines({L"line0", L"line1"});
     {
         // Open without delete sharing: the file cannot be renamed while this handle lives.
-        UniqueFileHandle holder(::CreateFileW(logger.logPath().c_str(), GENERIC_READ,
-                                              FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                                              OPEN_EXISTING, 0, nullptr));
+        const UniqueFileHandle holder = HoldAgainstRenameAndDelete(logger.logPath());
         ASSERT_TRUE(holder) << ::GetLastError();
         WriteLines({L"line2", L"line3", L"line4"});
         EXPECT_TRUE(RotatedCopies(logger.dir()).empty());

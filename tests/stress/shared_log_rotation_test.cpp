@@ -72,23 +72,6 @@ CHILD_ROLE(RotationBurst) {
     return 0;
 }
 
-FILETIME HoursAgo(int hours) {
-    FILETIME now;
-    ::GetSystemTimeAsFileTime(&now);
-    ULARGE_INTEGER value{{now.dwLowDateTime, now.dwHighDateTime}};
-    value.QuadPart -= static_cast<ULONGLONG>(hours) * 36'000'000'000ULL;
-    return {value.LowPart, value.HighPart};
-}
-
-void MakeOlderCopy(const std::wstring& path, int hoursAgo) {
-    ASSERT_TRUE(WriteFileBytes(path, "an older copy"));
-    const UniqueFileHandle file(
-        ::CreateFileW(path.c_str(), FILE_WRITE_ATTRIBUTES, 0, nullptr, OPEN_EXISTING, 0, nullptr));
-    ASSERT_TRUE(file) << ::GetLastError();
-    const FILETIME time = HoursAgo(hoursAgo);
-    ASSERT_TRUE(::SetFileTime(file.get(), nullptr, nullptr, &time));
-}
-
 std::wstring OlderCopyName(int i) {
     return L"tool.exe.2020-01-01 00-00-0" + std::to_wstring(i) + L"-000.log";
 }
@@ -103,7 +86,8 @@ std::string PrepareRound(const std::wstring& logPath) {
     }
     EXPECT_TRUE(WriteFileBytes(logPath, full));
     for (int i = 0; i < kOlderCopies; ++i) {
-        MakeOlderCopy(folder + L"\\" + OlderCopyName(i), i + 1);
+        EXPECT_TRUE(WriteAgedFile(folder + L"\\" + OlderCopyName(i), "an older copy", i + 1))
+            << ::GetLastError();
     }
     return full;
 }

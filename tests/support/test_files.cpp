@@ -1,8 +1,10 @@
 #include "tests/support/test_files.h"
 
 #include <algorithm>
+#include <cstdint>
 
 #include "winutil/file_system.h"
+#include "winutil/file_time.h"
 #include "winutil/unique_handle.h"
 #include "winutil/windows_api.h"
 
@@ -16,6 +18,31 @@ bool WriteFileBytes(const std::wstring& path, const std::string& bytes) {
     return ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
                        nullptr) &&
            written == bytes.size();
+}
+
+bool WriteAgedFile(const std::wstring& path, const std::string& bytes, int hoursAgo) {
+    constexpr std::uint64_t kTicksPerHour = 36'000'000'000ULL;
+    std::wstring longPath = path;
+    AddLongPathPrefix(&longPath);
+    UniqueFileHandle file(::CreateFileW(longPath.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                        FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        return false;
+    }
+    DWORD written = 0;
+    FILETIME now{};
+    ::GetSystemTimeAsFileTime(&now);
+    const FILETIME time = TicksToFileTime(FileTimeToTicks(now) -
+                                          static_cast<std::uint64_t>(hoursAgo) * kTicksPerHour);
+    return ::WriteFile(file.get(), bytes.data(), static_cast<DWORD>(bytes.size()), &written,
+                       nullptr) &&
+           written == bytes.size() && ::SetFileTime(file.get(), nullptr, nullptr, &time);
+}
+
+UniqueFileHandle HoldAgainstRenameAndDelete(const std::wstring& path) {
+    return UniqueFileHandle(::CreateFileW(path.c_str(), GENERIC_READ,
+                                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                                          OPEN_EXISTING, 0, nullptr));
 }
 
 std::string ReadFileBytes(const std::wstring& path) {
