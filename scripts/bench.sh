@@ -17,4 +17,13 @@ if [ ! -f "$bench" ]; then
     echo "bench: energyconv-bench.exe is not built; see the build output above." >&2
     exit 1
 fi
-exec "$build/wine-run.sh" "$bench" "$@"
+# The benchmark's C runtime ends each line with CR LF; shown here with LF alone, and with the
+# benchmark's own exit status.
+status_file=$(mktemp)
+trap 'rm -f "$status_file"' EXIT
+{
+    status=0
+    "$build/wine-run.sh" "$bench" "$@" || status=$?
+    echo "$status" >"$status_file"
+} | tr -d '\r'
+exit "$(cat "$status_file")"

@@ -1,10 +1,11 @@
 #!/bin/sh
-# The main job: installs what is missing, builds, and converts the sample dossier with the
-# tool and the stand-in energy.dll built beside it. Shows where the page and the log went.
-# JOBS sets the number of build jobs (default: one per core).
+# The main job: installs what the tool needs when it is missing, builds the tool and the
+# stand-in energy.dll beside it (no tests, no benchmark), and converts the sample dossier.
+# Shows where the page and the log went. JOBS sets the number of build jobs (default: one per
+# core).
 set -eu
 cd "$(dirname "$0")/.."
-scripts/build.sh
+scripts/build.sh tool
 
 build=build/mingw
 tool=$build/app/energyconv.exe

@@ -25,3 +25,18 @@ add_test(NAME Install.HoldsTheToolAlone
     COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DCONFIG=$<CONFIG>
             -DPREFIX=${CMAKE_CURRENT_BINARY_DIR}/install-check
             -P ${CMAKE_CURRENT_LIST_DIR}/install_check.cmake)
+
+# The release archive as cpack packs it: its name, what it holds, the exe inside, and in the
+# cross build the batch files run under Wine's cmd against the build's Wine prefix.
+set(_package_check_launcher)
+if(CMAKE_CROSSCOMPILING AND CMAKE_HOST_UNIX)
+    set(_package_check_launcher "-DLAUNCHER=${CMAKE_CROSSCOMPILING_EMULATOR}")
+endif()
+add_test(NAME Package.ArchiveHoldsTheToolItsReadmeAndTheEventSourceScripts
+    COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${CMAKE_BINARY_DIR} -DCONFIG=$<CONFIG>
+            -DWORK=${CMAKE_CURRENT_BINARY_DIR}/package-check -DVERSION=${PROJECT_VERSION}
+            -DSOURCE_DIR=${PROJECT_SOURCE_DIR} -DCPACK=${CMAKE_CPACK_COMMAND}
+            ${_package_check_launcher}
+            -P ${CMAKE_CURRENT_LIST_DIR}/package_check.cmake)
+set_tests_properties(Package.ArchiveHoldsTheToolItsReadmeAndTheEventSourceScripts
+    PROPERTIES TIMEOUT 240)

@@ -1,0 +1,207 @@
+cmake_minimum_required(VERSION 3.25)
+# Packs the build with cpack into WORK and checks the release archive: its name, what it holds
+# (the tool, the README and the two batch files, no energy.dll), the exe inside (stripped, with
+# its message table, version and manifest, and the version of the archive's name) and the batch
+# files. With LAUNCHER (the cross build's Wine launcher) the batch files also run under Wine's
+# cmd against the build's own Wine prefix: refused while not elevated, then the registration
+# made, read back with reg and removed.
+#
+# -D: BUILD_DIR, CONFIG (multi-config builds), WORK, VERSION, SOURCE_DIR, CPACK, LAUNCHER.
+
+include("${CMAKE_CURRENT_LIST_DIR}/pe_image.cmake")
+
+set(_top "energyconv-${VERSION}-win64")
+set(_key "HKLM\\SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\energyconv")
+
+file(REMOVE_RECURSE "${WORK}")
+file(MAKE_DIRECTORY "${WORK}/unpacked")
+set(_config_args)
+if(CONFIG)
+    set(_config_args -C "${CONFIG}")
+endif()
+execute_process(
+    COMMAND "${CPACK}" --config "${BUILD_DIR}/CPackConfig.cmake" -B "${WORK}/cpack" ${_config_args}
+    RESULT_VARIABLE _result OUTPUT_VARIABLE _output ERROR_VARIABLE _output)
+if(NOT _result EQUAL 0)
+    message(FATAL_ERROR "cpack failed (${_result}):\n${_output}")
+endif()
+set(_archive "${WORK}/cpack/${_top}.zip")
+if(NOT EXISTS "${_archive}")
+    file(GLOB _written "${WORK}/cpack/*.zip")
+    message(FATAL_ERROR "cpack wrote no ${_top}.zip but: ${_written}")
+endif()
+
+execute_process(
+    COMMAND "${CMAKE_COMMAND}" -E tar tf "${_archive}"
+    RESULT_VARIABLE _result OUTPUT_VARIABLE _listing ERROR_VARIABLE _error)
+if(NOT _result EQUAL 0)
+    message(FATAL_ERROR "cannot list ${_archive}: ${_error}")
+endif()
+string(REGEX REPLACE "\r?\n" ";" _members "${_listing}")
+list(FILTER _members EXCLUDE REGEX "(^$|/$)")
+list(SORT _members)
+set(_expected
+    "${_top}/README.md" "${_top}/bin/energyconv.exe"
+    "${_top}/bin/register-event-source.cmd" "${_top}/bin/unregister-event-source.cmd")
+if(NOT _members STREQUAL _expected)
+    message(FATAL_ERROR "the archive holds:\n  ${_members}\ninstead of:\n  ${_expected}")
+endif()
+execute_process(
+    COMMAND "${CMAKE_COMMAND}" -E tar xf "${_archive}"
+    WORKING_DIRECTORY "${WORK}/unpacked" RESULT_VARIABLE _result ERROR_VARIABLE _error)
+if(NOT _result EQUAL 0)
+    message(FATAL_ERROR "cannot unpack ${_archive}: ${_error}")
+endif()
+set(_unpacked "${WORK}/unpacked/${_top}")
+
+set(_failures "")
+function(check_failed text)
+    set(_failures "${_failures}\n  ${text}" PARENT_SCOPE)
+endfunction()
+
+# The exe as `cmake --install` gives it: no symbol table, the three resources, the version.
+set(_exe "${_unpacked}/bin/energyconv.exe")
+pe_symbol_table("${_exe}" _symbol_table _symbol_count)
+if(NOT _symbol_count EQUAL 0 OR NOT _symbol_table EQUAL 0)
+    check_failed("energyconv.exe carries a symbol table of ${_symbol_count} symbols")
+endif()
+pe_resource_types("${_exe}" _types)
+foreach(_type_name IN ITEMS "11;message table" "16;version" "24;manifest")
+    list(GET _type_name 0 _type)
+    list(GET _type_name 1 _name)
+    if(NOT _type IN_LIST _types)
+        check_failed("energyconv.exe has no ${_name} resource (types: ${_types})")
+    endif()
+endforeach()
+if(16 IN_LIST _types)
+    pe_file_version("${_exe}" _file_version)
+    if(NOT _file_version STREQUAL "${VERSION}.0")
+        check_failed("energyconv.exe has the file version ${_file_version}, the archive ${VERSION}")
+    endif()
+endif()
+
+# The README and the batch files as they are in the source tree; the batch files with CR LF,
+# which cmd needs to find their labels, and the key of the event source.
+foreach(_file IN ITEMS README.md bin/register-event-source.cmd bin/unregister-event-source.cmd)
+    get_filename_component(_name "${_file}" NAME)
+    set(_source "${SOURCE_DIR}/${_name}")
+    if(_name MATCHES "[.]cmd$")
+        set(_source "${SOURCE_DIR}/app/${_name}")
+        # In hex, since file(READ) drops the CR of a CR LF: the bytes as a list, every LF
+        # removed with the CR before it, and then none may be left.
+        file(READ "${_unpacked}/${_file}" _hex HEX)
+        string(REGEX REPLACE "(..)" "\\1;" _bytes "${_hex}")
+        string(REPLACE "0d;0a;" "" _bytes "${_bytes}")
+        if("0a" IN_LIST _bytes)
+            check_failed("${_name} has a line that ends in LF alone")
+        endif()
+        file(READ "${_unpacked}/${_file}" _text)
+        string(FIND "${_text}" "set \"key=${_key}\"" _at)
+        if(_at EQUAL -1)
+            check_failed("${_name} does not name the key ${_key}")
+        endif()
+    endif()
+    execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${_source}" "${_unpacked}/${_file}"
+        RESULT_VARIABLE _differs)
+    if(NOT _differs EQUAL 0)
+        check_failed("${_file} differs from ${_source}")
+    endif()
+endforeach()
+
+if(NOT LAUNCHER)
+    if(_failures)
+        message(FATAL_ERROR "${_archive}:${_failures}")
+    endif()
+    return()
+endif()
+
+# Windows programs under the build's Wine prefix; Wine's drive Z: is the Linux root.
+function(windows_path path out_var)
+    string(REPLACE "/" "\\" _path "Z:${path}")
+    set(${out_var} "${_path}" PARENT_SCOPE)
+endfunction()
+function(run_windows directory result_var output_var)
+    execute_process(COMMAND "${LAUNCHER}" ${ARGN}
+        WORKING_DIRECTORY "${directory}" TIMEOUT 120
+        RESULT_VARIABLE _result OUTPUT_VARIABLE _output ERROR_VARIABLE _output)
+    set(${result_var} "${_result}" PARENT_SCOPE)
+    set(${output_var} "${_output}" PARENT_SCOPE)
+endfunction()
+function(key_exists out_var)
+    run_windows("${WORK}" _result _output reg query "${_key}")
+    if(_result EQUAL 0)
+        set(${out_var} TRUE PARENT_SCOPE)
+    else()
+        set(${out_var} FALSE PARENT_SCOPE)
+    endif()
+endfunction()
+
+windows_path("${_unpacked}/bin/register-event-source.cmd" _register)
+windows_path("${_unpacked}/bin/unregister-event-source.cmd" _unregister)
+windows_path("${_exe}" _exe_windows)
+
+# Under Wine every process runs elevated, and Wine has no fltmc. So, for the refusal, a folder
+# where both checks fail: cmd looks for a command in the current folder first, and the packed
+# tool itself, copied as net.exe and fltmc.exe, exits 87 on a single argument or none.
+set(_not_elevated "${WORK}/not-elevated")
+file(MAKE_DIRECTORY "${_not_elevated}")
+file(COPY_FILE "${_exe}" "${_not_elevated}/net.exe")
+file(COPY_FILE "${_exe}" "${_not_elevated}/fltmc.exe")
+
+run_windows("${WORK}" _result _output reg delete "${_key}" /f)
+
+run_windows("${_not_elevated}" _result _output cmd /c "${_register}")
+key_exists(_exists)
+if(NOT _result EQUAL 5 OR NOT _output MATCHES "not elevated" OR _exists)
+    check_failed("register, not elevated: exit ${_result}, key made: ${_exists}, said: ${_output}")
+endif()
+
+run_windows("${WORK}" _result _output cmd /c "${_register}")
+if(NOT _result EQUAL 0)
+    check_failed("register: exit ${_result}: ${_output}")
+endif()
+# reg query prints in the console's code page, which cannot show every letter of a path;
+# an export is UTF-16 and gives the expandable string as the hex bytes of its UTF-16LE text.
+windows_path("${WORK}/key.reg" _export)
+run_windows("${WORK}" _result _output reg export "${_key}" "${_export}" /y)
+if(NOT _result EQUAL 0)
+    check_failed("register: the key cannot be read back (exit ${_result}): ${_output}")
+else()
+    execute_process(COMMAND iconv -f UTF-16LE -t UTF-8 "${WORK}/key.reg"
+        OUTPUT_VARIABLE _exported RESULT_VARIABLE _result)
+    file(WRITE "${WORK}/expected.txt" "${_exe_windows}")
+    execute_process(COMMAND iconv -f UTF-8 -t UTF-16LE "${WORK}/expected.txt"
+        OUTPUT_FILE "${WORK}/expected.utf16" RESULT_VARIABLE _converted)
+    file(READ "${WORK}/expected.utf16" _expected_hex HEX)
+    string(REGEX MATCH "\"EventMessageFile\"=hex\\(2\\):([0-9a-fA-F,\\\\\r\n ]*)" _match "${_exported}")
+    string(REGEX REPLACE "[,\\\\\r\n ]" "" _value_hex "${CMAKE_MATCH_1}")
+    string(TOLOWER "${_value_hex}" _value_hex)
+    if(NOT _value_hex STREQUAL "${_expected_hex}0000")
+        check_failed("register: EventMessageFile is not the REG_EXPAND_SZ ${_exe_windows}:\n${_exported}")
+    endif()
+    if(NOT _exported MATCHES "\"TypesSupported\"=dword:00000007")
+        check_failed("register: TypesSupported is not the REG_DWORD 7:\n${_exported}")
+    endif()
+endif()
+
+run_windows("${_not_elevated}" _result _output cmd /c "${_unregister}")
+key_exists(_exists)
+if(NOT _result EQUAL 5 OR NOT _output MATCHES "not elevated" OR NOT _exists)
+    check_failed("unregister, not elevated: exit ${_result}, key kept: ${_exists}, said: ${_output}")
+endif()
+
+run_windows("${WORK}" _result _output cmd /c "${_unregister}")
+key_exists(_exists)
+if(NOT _result EQUAL 0 OR _exists)
+    check_failed("unregister: exit ${_result}, key left: ${_exists}, said: ${_output}")
+endif()
+run_windows("${WORK}" _result _output cmd /c "${_unregister}")
+if(NOT _result EQUAL 0)
+    check_failed("unregister without a key: exit ${_result}: ${_output}")
+endif()
+
+# The prefix is shared with every other test: leave no key behind.
+run_windows("${WORK}" _result _output reg delete "${_key}" /f)
+if(_failures)
+    message(FATAL_ERROR "${_archive}:${_failures}")
+endif()
