@@ -7,11 +7,12 @@
 
 namespace {
 
+// By default a refused command line, which leaves the texts as they were.
 struct CommandLineCase {
     std::vector<const wchar_t*> argv;  // program name included
-    int result;
-    std::wstring source;
-    std::wstring target;
+    int result = 1;
+    std::wstring source = L"kept source";
+    std::wstring target = L"kept target";
 };
 
 TEST(ParseCommandLine, AcceptsExactlyTwoArgumentsAsGiven) {
@@ -30,16 +31,10 @@ TEST(ParseCommandLine, AcceptsExactlyTwoArgumentsAsGiven) {
          .result = 0,
          .source = L"\u00C4rger.xml",
          .target = L"\U0001F600.html"},
-        {.argv = {}, .result = 1, .source = L"kept source", .target = L"kept target"},
-        {.argv = {L"tool.exe"}, .result = 1, .source = L"kept source", .target = L"kept target"},
-        {.argv = {L"tool.exe", L"in.xml"},
-         .result = 1,
-         .source = L"kept source",
-         .target = L"kept target"},
-        {.argv = {L"tool.exe", L"a", L"b", L"c"},
-         .result = 1,
-         .source = L"kept source",
-         .target = L"kept target"},
+        {.argv = {}},
+        {.argv = {L"tool.exe"}},
+        {.argv = {L"tool.exe", L"in.xml"}},
+        {.argv = {L"tool.exe", L"a", L"b", L"c"}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.argv));

@@ -93,94 +93,51 @@ class DriverTest : public testing::Test, public DriverRun {
     using DriverRun::Run;
 };
 
+// A row names what its run does otherwise than load the library, find the function and get a
+// result of 0 from it with two arguments.
 struct OutcomeCase {
     const char* name;
-    std::vector<const wchar_t*> args;
-    DWORD loadResult;
-    bool found;
-    DWORD convertResult;
+    std::vector<const wchar_t*> args = {L"a", L"b"};
+    DWORD loadResult = 0;
+    bool found = true;
+    DWORD convertResult = 0;
     DWORD exitCode;
-    LogLevel level;
+    LogLevel level = LogLevel::Error;
     std::wstring message;
-    bool loads;
+    bool loads = true;
 };
 
 TEST(DriverOutcome, LogsOneEntryAndExitsWithItsCode) {
     constexpr wchar_t kUsage[] = L"Incorrect command line parameters (expected: source target)";
     const OutcomeCase cases[] = {
-        {.name = "NoArguments",
-         .args = {},
-         .loadResult = 0,
-         .found = true,
-         .convertResult = 0,
-         .exitCode = 87,
-         .level = LogLevel::Error,
-         .message = kUsage,
-         .loads = false},
-        {.name = "OneArgument",
-         .args = {L"a"},
-         .loadResult = 0,
-         .found = true,
-         .convertResult = 0,
-         .exitCode = 87,
-         .level = LogLevel::Error,
-         .message = kUsage,
-         .loads = false},
+        {.name = "NoArguments", .args = {}, .exitCode = 87, .message = kUsage, .loads = false},
+        {.name = "OneArgument", .args = {L"a"}, .exitCode = 87, .message = kUsage, .loads = false},
         {.name = "ThreeArguments",
          .args = {L"a", L"b", L"c"},
-         .loadResult = 0,
-         .found = true,
-         .convertResult = 0,
          .exitCode = 87,
-         .level = LogLevel::Error,
          .message = kUsage,
          .loads = false},
         {.name = "LoadFails",
-         .args = {L"a", L"b"},
          .loadResult = 126,
-         .found = true,
-         .convertResult = 0,
          .exitCode = 126,
-         .level = LogLevel::Error,
-         .message = L"LoadLibrary failed with: text of 126",
-         .loads = true},
+         .message = L"LoadLibrary failed with: text of 126"},
         // 127 is fixed, whatever the load or the lookup left as the last error.
         {.name = "ExportMissing",
-         .args = {L"a", L"b"},
-         .loadResult = 0,
          .found = false,
-         .convertResult = 0,
          .exitCode = 127,
-         .level = LogLevel::Error,
-         .message = L"Function ConvertEnergyDossier not found",
-         .loads = true},
+         .message = L"Function ConvertEnergyDossier not found"},
         {.name = "FunctionFailsWithHresult",
-         .args = {L"a", L"b"},
-         .loadResult = 0,
-         .found = true,
          .convertResult = 0x80070005,
          .exitCode = 0x80070005,
-         .level = LogLevel::Error,
-         .message = L"ConvertEnergyDossier failed with: text of 2147942405",
-         .loads = true},
+         .message = L"ConvertEnergyDossier failed with: text of 2147942405"},
         {.name = "FunctionFailsWithWin32Code",
-         .args = {L"a", L"b"},
-         .loadResult = 0,
-         .found = true,
          .convertResult = 2,
          .exitCode = 2,
-         .level = LogLevel::Error,
-         .message = L"ConvertEnergyDossier failed with: text of 2",
-         .loads = true},
+         .message = L"ConvertEnergyDossier failed with: text of 2"},
         {.name = "FunctionSucceeds",
-         .args = {L"a", L"b"},
-         .loadResult = 0,
-         .found = true,
-         .convertResult = 0,
          .exitCode = 0,
          .level = LogLevel::Info,
-         .message = L"Finished successfully",
-         .loads = true},
+         .message = L"Finished successfully"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

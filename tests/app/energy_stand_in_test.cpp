@@ -86,57 +86,38 @@ enum class SourceKind { Missing, File, Folder };
 
 struct FailureCase {
     const char* name;
-    SourceKind kind;
-    std::string source;   // the bytes of in.txt
-    std::wstring target;  // relative to the folder; "=" names the source itself
+    SourceKind kind = SourceKind::File;
+    std::string source = {};            // the bytes of in.txt
+    std::wstring target = L"out.html";  // relative to the folder; "=" names the source itself
     DWORD result;
 };
 
 TEST_F(StandInTest, ReturnsTheCodeAndWritesNothing) {
     const FailureCase cases[] = {
-        {.name = "MissingSource",
-         .kind = SourceKind::Missing,
-         .source = "",
-         .target = L"out.html",
-         .result = ERROR_FILE_NOT_FOUND},
-        {.name = "SourceIsAFolder",
-         .kind = SourceKind::Folder,
-         .source = "",
-         .target = L"out.html",
-         .result = ERROR_ACCESS_DENIED},
+        {.name = "MissingSource", .kind = SourceKind::Missing, .result = ERROR_FILE_NOT_FOUND},
+        {.name = "SourceIsAFolder", .kind = SourceKind::Folder, .result = ERROR_ACCESS_DENIED},
         {.name = "TargetFolderMissing",
-         .kind = SourceKind::File,
          .source = "text",
          .target = L"none\\out.html",
          .result = ERROR_PATH_NOT_FOUND},
         {.name = "TargetIsAFolder",
-         .kind = SourceKind::File,
          .source = "text",
          .target = L"folder",
          .result = ERROR_ACCESS_DENIED},
         {.name = "TargetIsTheSource",
-         .kind = SourceKind::File,
          .source = "keep me",
          .target = L"=",
          .result = ERROR_SHARING_VIOLATION},
-        {.name = "InvalidUtf8",
-         .kind = SourceKind::File,
-         .source = "ok \xC3\x28",
-         .target = L"out.html",
-         .result = ERROR_NO_UNICODE_TRANSLATION},
+        {.name = "InvalidUtf8", .source = "ok \xC3\x28", .result = ERROR_NO_UNICODE_TRANSLATION},
         {.name = "Utf16WithHalfAUnit",
-         .kind = SourceKind::File,
          .source = std::string("\xFF\xFE"
                                "a\0b",
                                5),
-         .target = L"out.html",
          .result = ERROR_NO_UNICODE_TRANSLATION},
         {.name = "Utf16WithLoneSurrogate",
-         .kind = SourceKind::File,
          .source = std::string("\xFF\xFE"
                                "a\0\x3D\xD8",
                                6),
-         .target = L"out.html",
          .result = ERROR_NO_UNICODE_TRANSLATION},
     };
     for (const auto& c : cases) {

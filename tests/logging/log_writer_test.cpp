@@ -87,22 +87,23 @@ TEST(StartLoggerThreadProc, ThrowsItsTextForANullArgument) {
 }
 
 TEST(EventTypeAndId, FollowTheLevel) {
+    // By default a level that is not reported.
     struct Case {
         int level;
-        bool reported;
-        WORD type;
-        DWORD id;
+        bool reported = false;
+        WORD type = 0;
+        DWORD id = 0;
     };
     const Case cases[] = {
-        {.level = -1, .reported = false, .type = 0, .id = 0},
-        {.level = 0, .reported = false, .type = 0, .id = 0},
+        {.level = -1},
+        {.level = 0},
         {.level = 1, .reported = true, .type = EVENTLOG_INFORMATION_TYPE, .id = 103},
         {.level = 2, .reported = true, .type = EVENTLOG_WARNING_TYPE, .id = 102},
         {.level = 3, .reported = true, .type = EVENTLOG_ERROR_TYPE, .id = 101},
         {.level = 4, .reported = true, .type = EVENTLOG_ERROR_TYPE, .id = 101},
         {.level = 5, .reported = true, .type = EVENTLOG_ERROR_TYPE, .id = 101},
         {.level = 7, .reported = true, .type = EVENTLOG_ERROR_TYPE, .id = 101},
-        {.level = INT32_MIN, .reported = false, .type = 0, .id = 0}};
+        {.level = INT32_MIN}};
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.level));
         WORD type = 0;

@@ -4,12 +4,13 @@
 
 namespace {
 
+// A part a row does not name is empty.
 struct PathCase {
     std::wstring path;
-    std::wstring fileName;
-    std::wstring withoutExtension;
-    std::wstring extension;
-    std::wstring directory;
+    std::wstring fileName = {};
+    std::wstring withoutExtension = {};
+    std::wstring extension = {};
+    std::wstring directory = {};
 };
 
 TEST(PathHelpers, CutThePathIntoItsParts) {
@@ -27,39 +28,23 @@ TEST(PathHelpers, CutThePathIntoItsParts) {
         {.path = L"C:\\a.b\\file",
          .fileName = L"file",
          .withoutExtension = L"C:\\a.b\\file",
-         .extension = L"",
          .directory = L"C:\\a.b"},
         // A dot right before a backslash ends a folder name; it is no extension's dot.
         {.path = L"C:\\a.\\b",
          .fileName = L"b",
          .withoutExtension = L"C:\\a.\\b",
-         .extension = L"",
          .directory = L"C:\\a."},
         {.path = L"C:\\dir\\..\\tool",
          .fileName = L"tool",
          .withoutExtension = L"C:\\dir\\..\\tool",
-         .extension = L"",
          .directory = L"C:\\dir\\.."},
-        {.path = L"C:\\Tools\\",
-         .fileName = L"",
-         .withoutExtension = L"C:\\Tools\\",
-         .extension = L"",
-         .directory = L"C:"},
-        {.path = L"C:\\Tools\\\\\\",
-         .fileName = L"",
-         .withoutExtension = L"C:\\Tools\\\\\\",
-         .extension = L"",
-         .directory = L"C:"},
-        {.path = L"C:\\",
-         .fileName = L"",
-         .withoutExtension = L"C:\\",
-         .extension = L"",
-         .directory = L""},
+        {.path = L"C:\\Tools\\", .withoutExtension = L"C:\\Tools\\", .directory = L"C:"},
+        {.path = L"C:\\Tools\\\\\\", .withoutExtension = L"C:\\Tools\\\\\\", .directory = L"C:"},
+        {.path = L"C:\\", .withoutExtension = L"C:\\"},
         {.path = L"Emergency.log",
          .fileName = L"Emergency.log",
          .withoutExtension = L"Emergency",
-         .extension = L"log",
-         .directory = L""},
+         .extension = L"log"},
         {.path = L"C:\\dir\\.profile",
          .fileName = L".profile",
          .withoutExtension = L"C:\\dir\\",
@@ -68,7 +53,6 @@ TEST(PathHelpers, CutThePathIntoItsParts) {
         {.path = L"C:\\dir\\file.",
          .fileName = L"file.",
          .withoutExtension = L"C:\\dir\\file",
-         .extension = L"",
          .directory = L"C:\\dir"},
         {.path = L"\\\\server\\share\\x.log",
          .fileName = L"x.log",
@@ -78,14 +62,12 @@ TEST(PathHelpers, CutThePathIntoItsParts) {
         {.path = L"\\\\server",
          .fileName = L"server",
          .withoutExtension = L"\\\\server",
-         .extension = L"",
          .directory = L"\\"},
         {.path = L"C:/dir/file.txt",
          .fileName = L"C:/dir/file.txt",
          .withoutExtension = L"C:/dir/file",
-         .extension = L"txt",
-         .directory = L""},
-        {.path = L"", .fileName = L"", .withoutExtension = L"", .extension = L"", .directory = L""},
+         .extension = L"txt"},
+        {.path = L""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.path));
