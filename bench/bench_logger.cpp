@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "bench/run_failure.h"
 #include "logging/logger_control.h"
 #include "tests/support/writer_thread.h"
 #include "winutil/unique_handle.h"
@@ -38,7 +39,10 @@ bool BenchLogger::Stop() {
     if (::WaitForSingleObject(writer.get(), 0) == WAIT_OBJECT_0) {
         return true;
     }
-    ::WaitForSingleObject(writer.get(), INFINITE);
+    // The writer still drains what a flood queued; it has a part's time for that.
+    if (::WaitForSingleObject(writer.get(), kPartWaitLimitMs) != WAIT_OBJECT_0) {
+        FailTimedOutWait(kPartWaitLimitMs, "the writer thread to write what was queued");
+    }
     return false;
 }
 
