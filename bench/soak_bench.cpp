@@ -15,8 +15,9 @@
 #include "bench/stopwatch.h"
 #include "logging/log_message.h"
 #include "logging/log_writer.h"
-#include "winutil/unique_handle.h"
+#include "tests/support/function_in_place.h"
 #include "tests/support/test_files.h"
+#include "winutil/unique_handle.h"
 
 namespace {
 
@@ -65,7 +66,8 @@ void RunSoakBench(const BenchSettings& settings) {
     const size_t threads = settings.soakThreads;
     const size_t perThread = settings.soakEntriesPerThread;
     entriesReported.store(0);
-    details::SetReportEventFunction(&CountReportedEntry);
+    const FunctionInPlace<details::ReportEventFunction> counting(&details::SetReportEventFunction,
+                                                                 &CountReportedEntry);
     BenchLogger logger{LoggerSettings{}};
 
     std::vector<DWORD> threadIds(threads);
@@ -87,7 +89,6 @@ void RunSoakBench(const BenchSettings& settings) {
     const bool caughtUp = WaitUntilReported(entries);
     const Stopwatch::Ticks end = Stopwatch::Now();
     logger.Stop();
-    details::SetReportEventFunction(nullptr);
 
     const std::vector<std::wstring> copies = RotatedCopies(logger);
     EntryTally tally(threadIds, perThread);

@@ -16,6 +16,7 @@
 #include "logging/log_message.h"
 #include "logging/log_writer.h"
 #include "logging/logger.h"
+#include "tests/support/function_in_place.h"
 
 namespace {
 
@@ -71,7 +72,8 @@ struct SubmitSamples {
 SubmitSamples MeasureSubmissions(size_t threads, size_t rounds) {
     SubmitSamples result;
     entriesWritten.store(0);
-    details::SetReportEventFunction(&CountWrittenEntry);
+    const FunctionInPlace<details::ReportEventFunction> counting(&details::SetReportEventFunction,
+                                                                 &CountWrittenEntry);
     BenchLogger logger(OutputFile | OutputEventLog);
     bool paced = false;
     {
@@ -110,7 +112,6 @@ SubmitSamples MeasureSubmissions(size_t threads, size_t rounds) {
             threads, chunkRounds, [&] { floor.All(); }, &PauseBetweenRounds));
     }
     logger.Stop();
-    details::SetReportEventFunction(nullptr);
 
     const size_t lines = CountLogLines(logger.logPath());
     if (lines != submitted) {
