@@ -20,8 +20,8 @@ struct BenchSettings {
 };
 
 // The default counts. Under Wine, where every wait on a mutex or an event, every file open
-// and every token query is a round trip to the Wine server, they make a run of about two and a
-// half minutes on a quiet machine and four to five while other work loads it, most of it the
+// and every token query is a round trip to the Wine server, they make a run of two to three
+// minutes on a quiet machine and four to five while other work loads it, most of it the
 // soak (docs/performance.md).
 inline BenchSettings QuickSettings() {
     return {};
