@@ -5,6 +5,8 @@
 
 #include <boost/format.hpp>
 
+#include "winutil/grow_buffer.h"
+
 namespace {
 
 // FNV-1a over the UTF-16 units: a fixed function, so that builds of any compiler that share
@@ -18,17 +20,12 @@ std::uint64_t HashPath(const std::wstring& path) noexcept {
 }
 
 std::wstring FullPath(const std::wstring& path) {
-    const DWORD needed = ::GetFullPathNameW(path.c_str(), 0, nullptr, nullptr);
-    if (needed == 0) {
-        return path;
-    }
-    std::wstring full(needed, L'\0');
-    const DWORD length = ::GetFullPathNameW(path.c_str(), needed, full.data(), nullptr);
-    if (length == 0 || length >= needed) {
-        return path;
-    }
-    full.resize(length);
-    return full;
+    // GetFullPathNameW returns the size it needs, terminator included, when the buffer is too
+    // small, and the length without it when the path fits.
+    std::wstring full = ReadGrowingBuffer([&path](wchar_t* buffer, DWORD capacity) {
+        return ::GetFullPathNameW(path.c_str(), capacity, buffer, nullptr);
+    });
+    return full.empty() ? path : full;
 }
 
 std::wstring UpperCase(const std::wstring& text) {
