@@ -18,11 +18,25 @@
 #include "logging/logger_control.h"
 #include "winutil/critical_section.h"
 #include "winutil/error_message.h"
+#include "winutil/text_encoding.h"
 
 namespace {
 
 constexpr wchar_t kMainContext[] = L"main";
+constexpr wchar_t kUnknownExceptionPrefix[] = L"Exception 1d: ";
 constexpr wchar_t kUnknownExceptionMessage[] = L"Exception 1d: an exception of an unknown type";
+
+// A narrow text of Windows code is in the ANSI code page.
+std::wstring NarrowTextMessage(const char* text) {
+    if (text == nullptr) {
+        return std::wstring(kUnknownExceptionPrefix) + L"(null)";
+    }
+    std::wstring wide;
+    if (MultiByteToWide(text, CP_ACP, /*strict=*/false, wide) != ERROR_SUCCESS) {
+        return kUnknownExceptionMessage;  // the text is too long to convert at all
+    }
+    return kUnknownExceptionPrefix + wide;
+}
 
 // Each byte taken as a signed 8-bit value and extended to 16 bits, with no code page: ASCII
 // keeps its value and 0x80 to 0xFF become U+FF80 to U+FFFF.
@@ -146,6 +160,11 @@ int RunConverter(int argc, const wchar_t* const* argv, const DriverSteps& steps)
     } catch (const std::exception& e) {
         exitCode = ExitCodeAfterException(progress);
         LogException([&e] { return (boost::wformat(L"Exception 1c: %s") % e.what()).str(); });
+    } catch (const char* text) {
+        // A narrow text is the likeliest type a library throws besides the three above; its
+        // words tell what went wrong.
+        exitCode = ExitCodeAfterException(progress);
+        LogException([text] { return NarrowTextMessage(text); });
     } catch (...) {
         // Any other type carries no text to show, but without this the runtime's terminate
         // would end the process with a code a script reads as a Win32 error, nothing logged

@@ -1,3 +1,4 @@
+#include "app/crash_exit.h"
 #include "app/driver.h"
 #include "app/energy_library.h"
 #include "logging/event_ids.h"
@@ -12,6 +13,8 @@ static_assert(MSG_ENTRY_WARNING == kWarningEventId);
 static_assert(MSG_ENTRY_INFORMATION == kInformationEventId);
 
 int wmain(int argc, wchar_t** argv) {
+    // Before anything else can crash.
+    EndRunOnCrash();
     EnergyLibrary library;
     return RunConverter(argc, argv, RealDriverSteps(library));
 }

@@ -24,8 +24,16 @@
 #include "tests/support/logger_settings_guard.h"
 #include "tests/support/queue_capture.h"
 #include "tests/support/temp_dir.h"
+#include "winutil/text_encoding.h"
 
 namespace {
+
+// What the system's ANSI code page makes of `text`.
+std::wstring AnsiText(const char* text) {
+    std::wstring wide;
+    EXPECT_EQ(MultiByteToWide(text, CP_ACP, /*strict=*/false, wide), 0u);
+    return wide;
+}
 
 // A run with replaced steps. The logger is marked running without a writer thread, so the
 // test reads the entries the run queued; the logger's start and stop are only counted.
@@ -218,7 +226,12 @@ TEST(DriverException, LogsItAndLeavesWithTheCodeReached) {
          L"Exception 1b: "},
         // Types that none of the named handlers takes.
         {"Int", [] { throw 42; }, L"Exception 1d: an exception of an unknown type"},
-        {"NarrowText", [] { throw "narrow"; }, L"Exception 1d: an exception of an unknown type"},
+        // A narrow text keeps its words, read in the ANSI code page (not byte by byte).
+        {"NarrowText", [] { throw "narrow"; }, L"Exception 1d: narrow"},
+        {"NarrowTextBeyondAscii", [] { throw "Z\xE4hler"; },
+         L"Exception 1d: " + AnsiText("Z\xE4hler")},
+        {"NullNarrowText", [] { throw static_cast<const char*>(nullptr); },
+         L"Exception 1d: (null)"},
     };
     for (const auto& at : points) {
         SCOPED_TRACE(at.name);
@@ -320,6 +333,11 @@ TEST_F(DriverTest, HandlerThatCannotLogStillReachesTheSingleExit) {
              const std::runtime_error error("a standard exception");
              FailAllocation(failAt);
              throw error;
+         }},
+        {"NarrowText",
+         [](long failAt) {
+             FailAllocation(failAt);
+             throw "a narrow text long enough to need the heap once it is converted";
          }},
         {"OfAnUnknownType",
          [](long failAt) {

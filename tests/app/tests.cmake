@@ -15,6 +15,9 @@ target_compile_definitions(app_tests PRIVATE
     "ENERGYCONV_FIXTURE_THROWS_WIDE_TEXT=\"$<TARGET_FILE:fixture_energy_throws_wide_text>\""
     "ENERGYCONV_FIXTURE_THROWS_INT=\"$<TARGET_FILE:fixture_energy_throws_int>\""
     "ENERGYCONV_FIXTURE_CRASHES=\"$<TARGET_FILE:fixture_energy_crashes>\""
+    "ENERGYCONV_FIXTURE_OVERFLOWS_STACK=\"$<TARGET_FILE:fixture_energy_overflows_stack>\""
+    "ENERGYCONV_FIXTURE_RAISES=\"$<TARGET_FILE:fixture_energy_raises>\""
+    "ENERGYCONV_FIXTURE_THROWS_NARROW_TEXT=\"$<TARGET_FILE:fixture_energy_throws_narrow_text>\""
     ENERGYCONV_VERSION_MAJOR=${PROJECT_VERSION_MAJOR}
     ENERGYCONV_VERSION_MINOR=${PROJECT_VERSION_MINOR}
     ENERGYCONV_VERSION_PATCH=${PROJECT_VERSION_PATCH})

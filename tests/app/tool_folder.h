@@ -29,12 +29,14 @@ class ToolFolder {
     std::wstring operator/(const std::wstring& name) const { return dir_ / name; }
 
     // Runs the tool from a working folder of its own, which holds nothing, with `environment`
-    // set on top of the test's.
+    // set on top of the test's, ended after `timeoutMs`.
     ChildResult Run(const std::vector<std::wstring>& args,
-                    const decltype(ChildOptions::environment)& environment = {}) const {
+                    const decltype(ChildOptions::environment)& environment = {},
+                    DWORD timeoutMs = ChildOptions{}.timeoutMs) const {
         ChildOptions options;
         options.workingDirectory = workingDir_.path();
         options.environment = environment;
+        options.timeoutMs = timeoutMs;
         return RunChild(exe(), args, options);
     }
 

@@ -185,6 +185,7 @@ TEST(ToolRun, ExceptionFromTheLibraryGives1627) {
          L"Exception 1c: the dossier broke the library"},
         {"WideText", ENERGYCONV_FIXTURE_THROWS_WIDE_TEXT, L"Exception 1a: the library gave up"},
         {"Int", ENERGYCONV_FIXTURE_THROWS_INT, L"Exception 1d: an exception of an unknown type"},
+        {"NarrowText", ENERGYCONV_FIXTURE_THROWS_NARROW_TEXT, L"Exception 1d: conversion aborted"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -194,13 +195,35 @@ TEST(ToolRun, ExceptionFromTheLibraryGives1627) {
     }
 }
 
-// An access violation inside the library is no C++ exception: no handler of the tool may take
-// it for one and report an exit code of its own, least of all success.
-TEST(ToolRun, ACrashInsideTheLibraryEndsTheRunWithTheSystemsCode) {
-    ToolFolder tool(ENERGYCONV_FIXTURE_CRASHES);
-    const ChildResult run = tool.Run({L"in.txt", L"out.html"});
-    EXPECT_FALSE(run.timedOut);
-    EXPECT_EQ(run.exitCode, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+// A structured exception inside the library is no C++ exception: no handler of the tool may
+// take it for one and report an exit code of its own, least of all success. The run ends at
+// once with the system's code and one line on standard error; no debugger starts and prints
+// its dump, and nothing is logged, since the process may be broken.
+TEST(ToolRun, ACrashInsideTheLibraryEndsTheRunWithItsOwnCodeAndOneLine) {
+    const struct {
+        const char* name;
+        const char* fixture;
+        DWORD code;
+        const char* line;
+    } cases[] = {
+        {"NullPointerWrite", ENERGYCONV_FIXTURE_CRASHES, EXCEPTION_ACCESS_VIOLATION,
+         "Exception 0xC0000005: the run ends with this code\r\n"},
+        {"StackOverflow", ENERGYCONV_FIXTURE_OVERFLOWS_STACK, EXCEPTION_STACK_OVERFLOW,
+         "Exception 0xC00000FD: the run ends with this code\r\n"},
+        {"RaisedCode", ENERGYCONV_FIXTURE_RAISES, 0xE0C0FFEE,
+         "Exception 0xE0C0FFEE: the run ends with this code\r\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolFolder tool(c.fixture);
+        // Without the tool's own ending, Wine's debugger never ends a run whose stack overflowed.
+        const ChildResult run = tool.Run({L"in.txt", L"out.html"}, {}, 30000);
+        EXPECT_FALSE(run.timedOut) << "the crashed run did not end within 30 s";
+        EXPECT_EQ(run.exitCode, c.code);
+        EXPECT_EQ(run.stdErr, c.line);
+        EXPECT_EQ(run.stdOut, "");
+        EXPECT_EQ(ReadLogLines(tool.logPath()).size(), 0u);
+    }
 }
 
 TEST(ToolRun, SuccessSaysSoOnStandardOutput) {
