@@ -331,6 +331,20 @@ TEST_F(LogFileTest, ALogAtTheMaximumOrBelowIsNotRenamed) {
     }
 }
 
+// Pruning belongs to a rotation: a log that the writer does not rotate leaves the copies alone,
+// even when more than four lie beside it.
+TEST_F(LogFileTest, ALineIntoALogAtTheMaximumLeavesTheCopiesAlone) {
+    MakeCopies(dir.path(), 5);
+    const std::string atTheMaximum(
+        "\xFF\xFE"
+        "f\0u\0l\0l\0",
+        10);
+    MakeFile(logPath, 0, atTheMaximum);
+    AppendLogLine(L"next\r\n", logPath, 10);
+    EXPECT_EQ(FilesMatching(dir.path(), L"tool.exe.*.log").size(), 5u);
+    EXPECT_EQ(ReadFileBytes(logPath), atTheMaximum + std::string("n\0e\0x\0t\0\r\0\n\0", 12));
+}
+
 TEST_F(LogFileTest, AFailedReopenStillPrunes) {
     MakeCopies(dir.path(), 5);
     MakeFile(logPath, 0, "full");

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -129,19 +130,25 @@ TEST(ReadGrowingBuffer, GivesTheCallsErrorWithAnEmptyTextOrNoErrorWithTheWholeTe
     }
 }
 
+// The loop gives up past 32,768 characters, the longest text the system takes: the last
+// capacity it offers is the first beyond that, and no larger one follows.
 TEST(ReadGrowingBuffer, ReportsATextThatNeverFitsAsAnInsufficientBuffer) {
+    constexpr DWORD kLongestText = 32768;
     std::wstring text = L"left over from before";
-    int calls = 0;
+    std::vector<DWORD> capacities;
     EXPECT_EQ(ReadGrowingBuffer(
-                  [&calls](wchar_t*, DWORD capacity, std::size_t& length) -> DWORD {
-                      ++calls;
+                  [&capacities](wchar_t*, DWORD capacity, std::size_t& length) -> DWORD {
+                      capacities.push_back(capacity);
                       length = capacity;
                       return ERROR_SUCCESS;
                   },
                   text),
               static_cast<DWORD>(ERROR_INSUFFICIENT_BUFFER));
     EXPECT_EQ(text, L"");
-    EXPECT_LT(calls, 20) << "grew without end";
+    ASSERT_GE(capacities.size(), 2u);
+    ASSERT_LT(capacities.size(), 20u) << "grew without end";
+    EXPECT_GT(capacities.back(), kLongestText);
+    EXPECT_LE(capacities[capacities.size() - 2], kLongestText) << "grew past the limit";
 }
 
 }  // namespace
