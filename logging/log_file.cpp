@@ -18,9 +18,12 @@ namespace {
 constexpr size_t kCopiesBeforePruning = 4;
 constexpr size_t kCopiesKept = 3;
 
-// Rotations are rare and quick: a lock held longer than this belongs to a run that hangs, and
-// the rotation goes on without it.
-constexpr DWORD kRotationLockWaitMs = 5000;
+// Rotations take milliseconds: a lock held longer than this belongs to a run that hangs (or
+// sits in a debugger), and the rotation goes on without it. The writer holds LoggerLock
+// meanwhile, so every thread that logs waits with it; once one wait has run out, the holder is
+// taken to be stuck and later rotations only try the lock.
+constexpr DWORD kRotationLockWaitMs = 1000;
+std::atomic<bool> rotationLockStuck{false};
 
 std::atomic<details::RotationClock> rotationClock{&::GetLocalTime};
 
@@ -59,7 +62,10 @@ void RenameOpenFile(HANDLE file, const std::wstring& copyPath) {
 // such a rename still goes by the name the file was opened under.
 void RenameIfStillFull(const std::wstring& logPath, const std::wstring& copyPath,
                        std::uint32_t maxLogFileSize) {
-    const LogRotationLock lock(logPath, kRotationLockWaitMs);
+    const LogRotationLock lock(logPath, details::RotationLockWaitMs());
+    if (lock.TimedOut()) {
+        rotationLockStuck.store(true);
+    }
     UniqueFileHandle file;
     // A program that holds the log without delete sharing makes this open fail; a rename
     // could not have succeeded either, and the full file stays for a later entry.
@@ -200,6 +206,14 @@ UniqueFileHandle RotateLogFile(UniqueFileHandle logFile, const std::wstring& log
     UniqueFileHandle reopened = OpenLogFile(logPath);
     PruneRotatedLogFiles(logPath);
     return reopened;
+}
+
+DWORD details::RotationLockWaitMs() noexcept {
+    return rotationLockStuck.load() ? 0 : kRotationLockWaitMs;
+}
+
+void details::ForgetStuckRotationLock() noexcept {
+    rotationLockStuck.store(false);
 }
 
 void details::SetRotationClock(RotationClock clock) noexcept {

@@ -34,7 +34,7 @@ UniqueFileHandle OpenLogFile(const std::wstring& logPath);
 UniqueFileHandle RotateLogFile(UniqueFileHandle logFile, const std::wstring& logPath,
                                std::uint32_t maxLogFileSize);
 
-// The rotation's stamp and clock, for tests.
+// The rotation's stamp, clock and lock wait, for tests.
 namespace details {
 
 // The 23-character stamp of a rotated copy, e.g. 2024-03-05 07-08-09-010.
@@ -44,5 +44,11 @@ std::wstring FormatRotationTimestamp(const SYSTEMTIME& localTime);
 // null puts GetLocalTime back.
 using RotationClock = void(WINAPI*)(LPSYSTEMTIME);
 void SetRotationClock(RotationClock clock) noexcept;
+
+// How long the next rotation waits for the rotation lock: a short while, and not at all once
+// a wait of this process has run out.
+DWORD RotationLockWaitMs() noexcept;
+// Makes the next rotation wait again, as at the start of a run.
+void ForgetStuckRotationLock() noexcept;
 
 }  // namespace details

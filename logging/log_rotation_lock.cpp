@@ -62,9 +62,11 @@ LogRotationLock::LogRotationLock(const std::wstring& logPath, DWORD timeoutMs) n
     if (!mutex_) {
         return;
     }
-    // An abandoned lock belongs to a run that ended inside its rotation; it is ours now.
+    // An abandoned lock belongs to a run that ended inside its rotation; it is ours now, and
+    // so is its release.
     const DWORD wait = ::WaitForSingleObject(mutex_.get(), timeoutMs);
     held_ = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
+    timedOut_ = wait == WAIT_TIMEOUT;
 }
 
 LogRotationLock::~LogRotationLock() {

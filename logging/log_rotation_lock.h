@@ -10,17 +10,22 @@
 class [[nodiscard]] LogRotationLock {
   public:
     // Waits at most `timeoutMs` for the lock of the log at `logPath`. A lock that cannot be
-    // had in time (or at all) is not held, and the caller goes on without it.
+    // had in time (or at all) is not held, and the caller goes on without it. A lock that a
+    // run left behind when it ended inside its rotation (an abandoned mutex) is held: that
+    // run will never let go of it, and no one else could take it.
     LogRotationLock(const std::wstring& logPath, DWORD timeoutMs) noexcept;
     ~LogRotationLock();
     LogRotationLock(const LogRotationLock&) = delete;
     LogRotationLock& operator=(const LogRotationLock&) = delete;
 
-    [[nodiscard]] bool held() const noexcept { return held_; }
+    [[nodiscard]] bool Held() const noexcept { return held_; }
+    // The wait ran out while another holder had the lock.
+    [[nodiscard]] bool TimedOut() const noexcept { return timedOut_; }
 
   private:
     UniqueHandle mutex_;
     bool held_ = false;
+    bool timedOut_ = false;
 };
 
 namespace details {

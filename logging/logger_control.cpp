@@ -13,9 +13,6 @@
 
 namespace {
 
-// How long StopLogger lets the writer finish what is queued before it goes on without it.
-constexpr DWORD kWriterStopWaitMs = 15000;
-
 std::atomic<details::RegisterEventSourceFunction> registerEventSource{&::RegisterEventSourceW};
 std::atomic<details::BeginThreadFunction> beginThread{&::_beginthreadex};
 

@@ -12,8 +12,11 @@ void EnsureLogFilePath();
 // Registers the event source and starts the writer thread; 0 also when already running.
 DWORD StartLogger();
 
-// Queues the stop request behind every earlier entry, waits at most 15000 ms for the writer
-// and releases the thread handle and the event source.
+// How long StopLogger lets the writer finish what is queued before it goes on without it.
+inline constexpr DWORD kWriterStopWaitMs = 15000;
+
+// Queues the stop request behind every earlier entry, waits at most kWriterStopWaitMs for the
+// writer and releases the thread handle and the event source.
 void StopLogger();
 
 // The derivations and the system calls of a start, for tests.

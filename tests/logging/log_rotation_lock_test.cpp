@@ -5,11 +5,39 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/bounded_wait.h"
 #include "tests/support/start_on_thread.h"
+#include "winutil/unique_handle.h"
 
 namespace {
 
 constexpr DWORD kThreadLimitMs = 20000;
+// Far longer than any release takes: a taker that waits this long was never let in.
+constexpr DWORD kGenerousWaitMs = 10000;
+
+// A path of its own for each test and process, so that no other run shares the lock.
+std::wstring LockTestPath(const wchar_t* test) {
+    return L"C:\\lock-test\\" + std::to_wstring(::GetCurrentProcessId()) + L"\\" + test +
+           L"\\tool.exe.log";
+}
+
+// A handle of the test's own on the lock's mutex. A named mutex goes when its last handle
+// closes, and the next taker then makes a fresh one that nobody owns: the handle keeps the
+// one under test, as the other runs that wait for a shared log do.
+UniqueHandle KeepLockInExistence(const std::wstring& path) {
+    UniqueHandle mutex(::CreateMutexW(nullptr, FALSE, details::LogRotationLockName(path).c_str()));
+    EXPECT_TRUE(mutex) << ::GetLastError();
+    return mutex;
+}
+
+// Takes the lock of `path` on a thread of its own, waiting at most kGenerousWaitMs.
+bool TakeOnAnotherThread(const std::wstring& path) {
+    auto result = StartOnThread([&path] { return LogRotationLock(path, kGenerousWaitMs).Held(); });
+    if (result.wait_for(std::chrono::milliseconds(kThreadLimitMs)) != std::future_status::ready) {
+        FailHungWait(kThreadLimitMs, "a thread to take the rotation lock");
+    }
+    return result.get();
+}
 
 TEST(LogRotationLock, OneNameForEverySpellingOfOnePathAndAnotherForAnotherPath) {
     const std::wstring name = details::LogRotationLockName(L"C:\\Tools\\tool.exe.log");
@@ -17,18 +45,20 @@ TEST(LogRotationLock, OneNameForEverySpellingOfOnePathAndAnotherForAnotherPath) 
     EXPECT_EQ(details::LogRotationLockName(L"c:\\TOOLS\\Tool.EXE.log"), name);
     EXPECT_EQ(details::LogRotationLockName(L"C:\\Tools\\sub\\..\\tool.exe.log"), name);
     EXPECT_NE(details::LogRotationLockName(L"C:\\Tools\\other.exe.log"), name);
+    // Every character counts, the last one too.
+    EXPECT_NE(details::LogRotationLockName(L"C:\\Tools\\tool.exe.lof"), name);
+    EXPECT_NE(details::LogRotationLockName(L"C:\\Tools\\tool.exe.log2"), name);
     // A name that an object may carry, however long the path.
     EXPECT_EQ(details::LogRotationLockName(L"C:\\" + std::wstring(2000, L'a') + L".log").size(),
               name.size());
 }
 
 TEST(LogRotationLock, IsHeldByOneThreadAtATime) {
-    const std::wstring path =
-        L"C:\\lock-test\\" + std::to_wstring(::GetCurrentProcessId()) + L"\\tool.exe.log";
-    auto other = [&path] { return LogRotationLock(path, 100).held(); };
+    const std::wstring path = LockTestPath(L"one-at-a-time");
+    auto other = [&path] { return LogRotationLock(path, 100).Held(); };
     {
         const LogRotationLock lock(path, 1000);
-        ASSERT_TRUE(lock.held());
+        ASSERT_TRUE(lock.Held());
         auto result = StartOnThread(other);
         ASSERT_EQ(result.wait_for(std::chrono::milliseconds(kThreadLimitMs)),
                   std::future_status::ready);
@@ -38,6 +68,71 @@ TEST(LogRotationLock, IsHeldByOneThreadAtATime) {
     ASSERT_EQ(result.wait_for(std::chrono::milliseconds(kThreadLimitMs)),
               std::future_status::ready);
     EXPECT_TRUE(result.get()) << "released with its holder";
+}
+
+// The holder makes the lock (as the first run to rotate a log does) and its thread lives on
+// after it let go, so a lock it still owned would not be handed on as abandoned either: the
+// waiter gets it only by a real release.
+TEST(LogRotationLock, AWaiterGetsItAsSoonAsTheHolderLetsGo) {
+    const std::wstring path = LockTestPath(L"let-go");
+    Gate holding;
+    Gate letGo;
+    Gate waiterDone;
+    TestThreads holder;
+    holder.Start([&] {
+        {
+            const LogRotationLock lock(path, 1000);
+            EXPECT_TRUE(lock.Held());
+            holding.Open();
+            EXPECT_TRUE(letGo.WaitFor(kThreadLimitMs)) << "the test to say let go";
+        }
+        EXPECT_TRUE(waiterDone.WaitFor(kThreadLimitMs)) << "the waiter to finish";
+    });
+    ASSERT_TRUE(holding.WaitFor(kThreadLimitMs)) << "the holder to take the lock";
+    const UniqueHandle kept = KeepLockInExistence(path);
+    auto waiter = StartOnThread([&path] { return LogRotationLock(path, kGenerousWaitMs).Held(); });
+    letGo.Open();
+    if (waiter.wait_for(std::chrono::milliseconds(kThreadLimitMs)) != std::future_status::ready) {
+        FailHungWait(kThreadLimitMs, "the waiter to take the rotation lock");
+    }
+    EXPECT_TRUE(waiter.get()) << "the holder never let go of the lock";
+    waiterDone.Open();
+    holder.JoinWithin(kThreadLimitMs, "the holder's thread to end");
+}
+
+// A run that ended inside its rotation leaves the lock abandoned; the next taker holds it and
+// lets go of it as of any other, so the one after gets it too.
+TEST(LogRotationLock, ALockLeftByAHolderThatEndedIsTakenAndLetGo) {
+    const std::wstring path = LockTestPath(L"abandoned");
+    const UniqueHandle kept = KeepLockInExistence(path);
+    TestThreads ended;
+    ended.Start([&path] {
+        const UniqueHandle mutex(
+            ::CreateMutexW(nullptr, FALSE, details::LogRotationLockName(path).c_str()));
+        ASSERT_TRUE(mutex) << ::GetLastError();
+        ASSERT_EQ(::WaitForSingleObject(mutex.get(), 0), WAIT_OBJECT_0);
+        // Ends owning it.
+    });
+    ended.JoinWithin(kThreadLimitMs, "the thread that leaves the lock to end");
+    {
+        const LogRotationLock lock(path, kGenerousWaitMs);
+        EXPECT_TRUE(lock.Held()) << "a lock left by an ended holder was not taken";
+        EXPECT_FALSE(lock.TimedOut());
+    }
+    EXPECT_TRUE(TakeOnAnotherThread(path)) << "the taker of the abandoned lock never let go";
+}
+
+TEST(LogRotationLock, SaysWhenItsWaitRanOut) {
+    const std::wstring path = LockTestPath(L"timed-out");
+    const LogRotationLock lock(path, 1000);
+    ASSERT_TRUE(lock.Held());
+    auto other = StartOnThread([&path] {
+        const LogRotationLock second(path, 50);
+        return !second.Held() && second.TimedOut();
+    });
+    ASSERT_EQ(other.wait_for(std::chrono::milliseconds(kThreadLimitMs)), std::future_status::ready);
+    EXPECT_TRUE(other.get());
+    EXPECT_FALSE(lock.TimedOut());
 }
 
 }  // namespace
