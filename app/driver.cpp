@@ -83,6 +83,7 @@ int RunGuardedSteps(int argc, const wchar_t* const* argv, const DriverSteps& ste
     _set_invalid_parameter_handler(InvalidParameterHandler);
     _wsetlocale(LC_ALL, L"");
     steps.startLogger();  // without a logger the run does the same work, silently
+    // Both lock scopes are required: each setting is changed under a hold of the lock of its own.
     {
         CriticalSectionGuard lock(LoggerLock());
         TheLogger().MinimumLevel = LogLevel::Debug;

@@ -28,8 +28,9 @@ DriverSteps RealDriverSteps(EnergyLibrary& library);
 
 // The whole run, from installing the invalid-parameter handler to stopping the logger, which
 // happens exactly once on every way out, also after a handled exception. Returns the exit
-// code: 0, 87 for wrong arguments, the load error, 127 for a missing function, the function's
-// result. After an exception of any type: the load error or the function's result when the
-// run got that far, 0 when the function had returned 0, otherwise 1627 (ERROR_FUNCTION_FAILED).
-// No exception leaves, not even one raised while its handler logs.
+// code: 0, 87 (ERROR_INVALID_PARAMETER) for wrong arguments, the load error, 127
+// (ERROR_PROC_NOT_FOUND) for a missing function, the function's result. After an exception of
+// any type: the load error or the function's result when the run got that far, 0 when the
+// function had returned 0, otherwise 1627 (ERROR_FUNCTION_FAILED). No exception leaves, not
+// even one raised while its handler logs.
 int RunConverter(int argc, const wchar_t* const* argv, const DriverSteps& steps);

@@ -58,8 +58,8 @@ void RenameOpenFile(HANDLE file, const std::wstring& copyPath) {
 // that is closed by now: meanwhile another process sharing the log may have rotated it and
 // started a fresh one, and renaming by path would then move that fresh file aside, a copy
 // of a few lines that would push a full copy out at the next pruning. On Windows the rename
-// through the handle that was measured is exact by itself; the lock makes it exact where
-// such a rename still goes by the name the file was opened under.
+// through the handle that was measured is exact by itself; the lock makes it exact under Wine,
+// which renames through a handle by the name the file was opened under.
 void RenameIfStillFull(const std::wstring& logPath, const std::wstring& copyPath,
                        std::uint32_t maxLogFileSize) {
     const LogRotationLock lock(logPath, details::RotationLockWaitMs());

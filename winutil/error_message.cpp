@@ -51,6 +51,8 @@ constexpr bool HasAllBits(DWORD code, DWORD mask) noexcept {
 
 // The full path of a file in System32, or empty when the folder cannot be had.
 std::wstring System32Path(const wchar_t* name) {
+    // GetSystemDirectoryW gives the path's length when it fits, and otherwise the size it
+    // needs, terminator included.
     const std::wstring folder = ReadGrowingBuffer(
         [](wchar_t* buffer, DWORD capacity) { return ::GetSystemDirectoryW(buffer, capacity); });
     return folder.empty() ? folder : folder + L"\\" + name;

@@ -9,8 +9,8 @@
 // Gives a drive-absolute or UNC path its long-path form, in place; a null pointer does nothing.
 void AddLongPathPrefix(std::wstring* path);
 
-// FindFirstFileW. With notFoundIsSuccess, 2 and 3 return 0 and *handle stays
-// INVALID_HANDLE_VALUE. The caller owns the search handle.
+// FindFirstFileW. With notFoundIsSuccess, ERROR_FILE_NOT_FOUND and ERROR_PATH_NOT_FOUND return 0
+// and *handle stays INVALID_HANDLE_VALUE. The caller owns the search handle.
 DWORD FindFirstFileAPIWrapper(HANDLE* handle, WIN32_FIND_DATAW* findData, bool notFoundIsSuccess,
                               bool logErrors, std::wstring path);
 
@@ -21,7 +21,7 @@ DWORD CreateFileAPIWrapper(HANDLE* handle, DWORD desiredAccess, DWORD shareMode,
                            DWORD flagsAndAttributes, HANDLE templateFile, bool notFoundIsSuccess,
                            bool logErrors, bool logNotFound, bool* created, std::wstring path);
 
-// CreateDirectoryW; an existing object of that name (183) counts as success.
+// CreateDirectoryW; an existing object of that name (ERROR_ALREADY_EXISTS) counts as success.
 DWORD CreateDirectoryAPIWrapper(bool logErrors, bool logInfo, std::wstring path);
 
 // True when the path names an existing directory.

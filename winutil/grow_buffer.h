@@ -9,13 +9,14 @@
 #include "winutil/windows_api.h"
 
 // Calls `fill(buffer, capacity, length)` with a larger buffer until the text fits. `fill`
-// returns a Win32 error code, which ends the loop, and on 0 sets `length`: the text's length
-// without its terminator when it fit; a value of at least `capacity` when it did not, either
-// the size it needs (GetUserNameExW, GetSystemDirectoryW) or the capacity itself for calls
-// that cut the text to fit (GetModuleFileNameW). A first capacity of 0 makes the first call
+// returns a Win32 error code; any but 0 ends the loop. On 0 it sets `length` by one rule: below
+// `capacity`, the text fit and `length` is its length without the terminator; otherwise it did
+// not fit, and a next buffer holds more than `length` characters. A call that reports the
+// size it needs (GetUserNameExW, GetSystemDirectoryW) gives that size, and one that cuts the
+// text to fit (GetModuleFileNameW) gives `capacity`. A first capacity of 0 makes the first call
 // one with a null buffer, for calls that are asked for their size before they get a buffer.
-// `text` is emptied first and holds the text on success only. Returns fill's error, or 122
-// (ERROR_INSUFFICIENT_BUFFER) past 32,768 characters, longer than any path or name the system
+// `text` is emptied first and holds the text on success only. Returns fill's error, or
+// ERROR_INSUFFICIENT_BUFFER past 32,768 characters, longer than any path or name the system
 // takes, rather than growing further.
 template <typename Fill>
 DWORD ReadGrowingBuffer(Fill fill, std::wstring& text, std::size_t firstCapacity = MAX_PATH) {
@@ -41,9 +42,8 @@ DWORD ReadGrowingBuffer(Fill fill, std::wstring& text, std::size_t firstCapacity
     }
 }
 
-// The same loop for calls that return the text's length, with the meaning above, or 0 on
-// failure, and whose error is not wanted: the text, or empty for a failed call or a text that
-// never fits.
+// The same loop for calls that return `length` by the rule above, or 0 on failure, and whose error
+// is not wanted: the text, or empty for a failed call or a text that never fits.
 template <typename Fill>
 std::wstring ReadGrowingBuffer(Fill fill) {
     std::wstring text;

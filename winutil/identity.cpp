@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstddef>
-#include <string_view>
 
 #define SECURITY_WIN32
 #include <secext.h>
@@ -23,16 +22,15 @@ std::wstring GetModulePath(HMODULE module) {
 }
 
 DWORD GetCurrentUserName(std::wstring& name) {
-    // Asked for its size first, with no buffer, so a name of any length comes back whole: a
-    // call that does not fit fails with ERROR_MORE_DATA and reports the size it needs, its
-    // terminator included, and the loop grows the buffer past that.
+    // Asked for its size first, with no buffer, so a name of any length comes back whole. A
+    // call that fits gives the name's length without its terminator; one that does not fails
+    // with ERROR_MORE_DATA and gives the size it needs, its terminator included, so never less
+    // than the buffer it did not fit in.
     return ReadGrowingBuffer(
         [](wchar_t* buffer, DWORD capacity, std::size_t& length) -> DWORD {
             ULONG size = capacity;
             if (::GetUserNameExW(NameSamCompatible, buffer, &size)) {
-                // The text up to its first null character; a buffer without one is too small.
-                length = std::min<std::size_t>(std::wstring_view(buffer, capacity).find(L'\0'),
-                                               capacity);
+                length = size;
                 return ERROR_SUCCESS;
             }
             const DWORD error = ::GetLastError();

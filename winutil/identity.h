@@ -19,5 +19,5 @@ DWORD GetCurrentUserName(std::wstring& name);
 
 // A copy of the process token's user SID in a calloc block that the receiver frees with
 // free(). `*sid` must be null on entry; it holds the copy on success and null on failure.
-// Returns a Win32 error code (87 for a null `sid`).
+// Returns a Win32 error code (ERROR_INVALID_PARAMETER for a null `sid`).
 DWORD GetProcessUserSid(PSID* sid);

@@ -12,8 +12,9 @@
 DWORD MultiByteToWide(std::string_view bytes, UINT codePage, bool strict, std::wstring& text);
 
 // UTF-16 to bytes of `codePage`. `strict` applies to UTF-8 only (the system checks nothing else
-// this way): an unpaired surrogate then fails with 1113. Characters that the code page lacks
-// become its default character. Returns a Win32 error code; `bytes` is empty on failure.
+// this way): an unpaired surrogate then fails with ERROR_NO_UNICODE_TRANSLATION. Characters
+// that the code page lacks become its default character. Returns a Win32 error code; `bytes` is
+// empty on failure.
 DWORD WideToMultiByte(std::wstring_view text, UINT codePage, bool strict, std::string& bytes);
 
 // UTF-8 and back for text that is known to be well formed (paths, messages of our own); what

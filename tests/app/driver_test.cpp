@@ -188,7 +188,8 @@ TEST_F(DriverTest, RunsWithTheSameCodesWhenTheLoggerDoesNotStart) {
 }
 
 // Where a step throws, and the exit code that what the run had reached by then gives: the
-// load error or the function's result when there is one, otherwise 1627 and never 0.
+// load error or the function's result when there is one, otherwise 1627
+// (ERROR_FUNCTION_FAILED) and never 0.
 enum class ThrowPoint { Start, Load, LoadErrorText, Lookup, Convert, ConvertErrorText };
 
 struct ThrowPointCase {

@@ -142,7 +142,8 @@ windows_path("${_exe}" _exe_windows)
 
 # Under Wine every process runs elevated, and Wine has no fltmc. So, for the refusal, a folder
 # where both checks fail: cmd looks for a command in the current folder first, and the packed
-# tool itself, copied as net.exe and fltmc.exe, exits 87 on a single argument or none.
+# tool itself, copied as net.exe and fltmc.exe, exits 87 (ERROR_INVALID_PARAMETER) on a
+# single argument or none.
 set(_not_elevated "${WORK}/not-elevated")
 file(MAKE_DIRECTORY "${_not_elevated}")
 file(COPY_FILE "${_exe}" "${_not_elevated}/net.exe")

@@ -152,7 +152,7 @@ TEST_F(LogFileTest, RotateMovesTheLogAsideUnderALocalTimeStampAndReopens) {
 }
 
 // In UTC, local time and UTC give the same stamp, so the rotation also runs in a zone far from
-// it: Wine takes the zone from the TZ of its Unix process, so tests.cmake starts this role
+// it: Wine takes the zone from the TZ of its Unix process, so CMakeLists.txt starts this role
 // with TZ set. Its argument is the zone's offset in minutes east of UTC, checked first so
 // that a zone that did not take effect cannot pass for one that did.
 CHILD_ROLE(RotationInZone) {

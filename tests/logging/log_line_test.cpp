@@ -309,7 +309,7 @@ TEST(Timestamp, KnownTimeShowsItsLocalCalendarFields) {
 
 // Wine takes the zone from the TZ of the Unix process it runs in; a TZ placed in a Windows
 // child's environment block does not reach it. So this role is started from outside with TZ
-// set (see tests.cmake), one test per zone, and its argument names the zone it expects.
+// set (see CMakeLists.txt), one test per zone, and its argument names the zone it expects.
 // The zones keep one offset over the chosen dates, so the results do not depend on the day
 // the test runs.
 CHILD_ROLE(TimestampInZone) {

@@ -32,7 +32,7 @@ energyconv_configure_wine_launcher("${_tree}/wine-run.sh" "${_loader_dir}/wine64
 
 set(_failures "")
 # A tool is handed to the loader directly, a test binary through the retrying branch.
-foreach(_program IN ITEMS "${_tree}/app/energyconv.exe" "${_tree}/tests/winutil_tests.exe")
+foreach(_program IN ITEMS "${_tree}/app/energyconv.exe" "${_tree}/tests/winutil/winutil_tests.exe")
     execute_process(
         COMMAND "${_tree}/wine-run.sh" "${_program}" "" "two words" "$HOME" "*" "'"
         RESULT_VARIABLE _result OUTPUT_VARIABLE _output ERROR_VARIABLE _error)

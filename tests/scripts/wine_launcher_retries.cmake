@@ -54,7 +54,7 @@ foreach(_case IN LISTS _cases)
     file(REMOVE "${WORK}/count")
     execute_process(
         COMMAND ${CMAKE_COMMAND} -E env "FAKE_RUNS=${_runs}" "FAKE_COUNT=${WORK}/count"
-                "${WORK}/tree/wine-run.sh" "${WORK}/tree/tests/logging_tests.exe"
+                "${WORK}/tree/wine-run.sh" "${WORK}/tree/tests/logging/logging_tests.exe"
         RESULT_VARIABLE _result OUTPUT_QUIET ERROR_QUIET)
     file(READ "${WORK}/count" _count)
     string(STRIP "${_count}" _count)

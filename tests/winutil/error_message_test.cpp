@@ -226,7 +226,7 @@ TEST(GetErrorMessage, NetmsgBesideTheExeOrInTheWorkingFolderIsNeverUsed) {
     EXPECT_EQ(run.exitCode, 0u) << run.stdOut << run.stdErr;
 }
 
-// Run in a Wine prefix whose System32 holds the planted netmsg.dll (tests.cmake), or
+// Run in a Wine prefix whose System32 holds the planted netmsg.dll (CMakeLists.txt), or
 // on Windows, where System32 has the real one: its table is searched before the system's,
 // and the library is only mapped as data, never run (the planted copy's start-up code would
 // leave its trace).

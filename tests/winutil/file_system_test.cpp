@@ -190,7 +190,8 @@ TEST_F(FileSystemTest, CreateFileTellsWhetherItMadeTheFile) {
 }
 
 TEST_F(FileSystemTest, CreateFileNotFound) {
-    // A missing file gives 2, a missing folder on the way 3: both count as "not found".
+    // A missing file gives ERROR_FILE_NOT_FOUND, a missing folder on the way ERROR_PATH_NOT_FOUND:
+    // both count as "not found".
     const struct {
         std::wstring path;
         DWORD code;
