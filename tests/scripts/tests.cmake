@@ -18,4 +18,11 @@ if(CMAKE_CROSSCOMPILING AND CMAKE_HOST_UNIX)
         COMMAND "${CMAKE_CURRENT_LIST_DIR}/jobs_setting.sh"
                 "${PROJECT_SOURCE_DIR}/scripts/jobs.sh")
     set_tests_properties(Scripts.JobsSetting PROPERTIES TIMEOUT 60)
+
+    # The archive command reports success only when cpack has written the zip.
+    add_test(NAME Scripts.PackageFailsWhenCpackWritesNoArchive
+        COMMAND "${CMAKE_CURRENT_LIST_DIR}/package_script.sh"
+                "${PROJECT_SOURCE_DIR}/scripts/package.sh"
+                "${CMAKE_CURRENT_BINARY_DIR}/package-script")
+    set_tests_properties(Scripts.PackageFailsWhenCpackWritesNoArchive PROPERTIES TIMEOUT 60)
 endif()
