@@ -19,16 +19,15 @@ struct BenchSettings {
     size_t soakEntriesPerThread = 20000;
 };
 
-// The default counts. Under Wine, where every wait on a mutex or an event, every file open
-// and every token query is a round trip to the Wine server, they make a run of two to three
-// minutes on a quiet machine and four to five while other work loads it, most of it the
-// soak (docs/performance.md).
+// The default counts, kept small because under Wine every wait on a mutex or an event, every
+// file open and every token query is a round trip to the Wine server; the soak takes most of
+// the run (docs/performance.md).
 inline BenchSettings QuickSettings() {
     return {};
 }
 
-// The full counts: 100,000 written entries and 1,000,000 queued ones. Under Wine the run took
-// about 20 minutes before the soak was added, which keeps its count here.
+// The full counts: 100,000 written entries and 1,000,000 queued ones. The soak keeps its
+// count here.
 inline BenchSettings FullSettings() {
     BenchSettings full;
     full.submitRounds = 20000;

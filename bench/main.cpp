@@ -1,7 +1,6 @@
 // energyconv-bench: prints the logger's and the tool's performance figures, one per line as
-// "name: value unit". No argument: the default counts, a run of two to three minutes
-// under Wine on a quiet machine and four to five while other work loads it
-// (docs/performance.md). --full: 100,000 written and 1,000,000 queued entries.
+// "name: value unit". No argument: the default counts; --full: 100,000 written and 1,000,000
+// queued entries (docs/performance.md).
 #include <cstdio>
 #include <cwchar>
 

@@ -1,8 +1,9 @@
 #!/bin/sh
 # The release archive: installs what the tool needs when it is missing, builds the tool (or
 # reuses the build) and packs it with cpack into build/energyconv-<version>-win64.zip: the
-# stripped energyconv.exe, the README and the batch files that register and unregister its
-# event source. JOBS sets the number of build jobs (default: one per core).
+# stripped energyconv.exe, the archive's README and the batch files that register and
+# unregister its event source, in a folder energyconv. JOBS sets the number of build jobs
+# (default: one per core).
 set -eu
 cd "$(dirname "$0")/.."
 scripts/build.sh tool

@@ -1,16 +1,21 @@
 cmake_minimum_required(VERSION 3.25)
 # Packs the build with cpack into WORK and checks the release archive: its name, what it holds
-# (the tool, the README and the two batch files, no energy.dll), the exe inside (stripped, with
-# its message table, version and manifest, and the version of the archive's name) and the batch
-# files. With LAUNCHER (the cross build's Wine launcher) the batch files also run under Wine's
-# cmd against the build's own Wine prefix: refused while not elevated, then the registration
-# made, read back with reg and removed.
+# (the tool, the README and the two batch files in one folder energyconv, no energy.dll), the
+# exe inside (stripped, with its message table, version and manifest, and the version of the
+# archive's name), the README (every example path one of the archive's, no link out of it) and
+# the batch files. With LAUNCHER (the cross build's Wine launcher) the batch files also run
+# under Wine's cmd against the build's own Wine prefix: refused while not elevated, the
+# registration refused without the exe beside its script, then made, read back with reg and
+# removed.
 #
 # -D: BUILD_DIR, CONFIG (multi-config builds), WORK, VERSION, SOURCE_DIR, CPACK, LAUNCHER.
 
 include("${CMAKE_CURRENT_LIST_DIR}/pe_image.cmake")
 
-set(_top "energyconv-${VERSION}-win64")
+set(_zip "energyconv-${VERSION}-win64.zip")
+set(_top "energyconv")
+# The folder the README tells the reader to unzip the archive into.
+set(_suggested "C:\\Tools")
 set(_key "HKLM\\SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\energyconv")
 
 file(REMOVE_RECURSE "${WORK}")
@@ -25,10 +30,10 @@ execute_process(
 if(NOT _result EQUAL 0)
     message(FATAL_ERROR "cpack failed (${_result}):\n${_output}")
 endif()
-set(_archive "${WORK}/cpack/${_top}.zip")
+set(_archive "${WORK}/cpack/${_zip}")
 if(NOT EXISTS "${_archive}")
     file(GLOB _written "${WORK}/cpack/*.zip")
-    message(FATAL_ERROR "cpack wrote no ${_top}.zip but: ${_written}")
+    message(FATAL_ERROR "cpack wrote no ${_zip} but: ${_written}")
 endif()
 
 execute_process(
@@ -80,26 +85,80 @@ if(16 IN_LIST _types)
     endif()
 endif()
 
-# The README and the batch files as they are in the source tree; the batch files with CR LF,
-# which cmd needs to find their labels, and the key of the event source.
-foreach(_file IN ITEMS README.md bin/register-event-source.cmd bin/unregister-event-source.cmd)
+# The README's examples as the archive makes them true: every path under the suggested folder
+# is the top folder's, and names a member, a folder of the archive, or the log the tool writes
+# beside its exe (energyconv.exe.log, the rotated energyconv.exe.*.log); every path of a member
+# given from the top folder (bin\...) names one. Nothing links out of the archive: no address,
+# no link to a file it does not hold.
+file(READ "${_unpacked}/README.md" _guide)
+set(_folders "${_top}")
+foreach(_member IN LISTS _members)
+    get_filename_component(_folder "${_member}" DIRECTORY)
+    list(APPEND _folders "${_folder}")
+endforeach()
+string(REPLACE "\\" "\\\\" _suggested_pattern "${_suggested}")
+string(REGEX MATCHALL "${_suggested_pattern}\\\\[^ `\"*)\n]*[*]?[^ `\"*)\n]*" _paths "${_guide}")
+if(NOT _paths)
+    check_failed("README.md gives no example path in ${_suggested}, the folder it suggests")
+endif()
+foreach(_path IN LISTS _paths)
+    string(LENGTH "${_suggested}\\" _length)
+    string(SUBSTRING "${_path}" ${_length} -1 _inside)
+    string(REGEX REPLACE "\\\\$" "" _inside "${_inside}")
+    string(REPLACE "\\" "/" _inside "${_inside}")
+    get_filename_component(_folder "${_inside}" DIRECTORY)
+    get_filename_component(_file "${_inside}" NAME)
+    if(NOT _inside IN_LIST _members AND NOT _inside IN_LIST _folders AND
+       NOT (_folder STREQUAL "${_top}/bin" AND _file MATCHES "^energyconv[.]exe[.]([*][.])?log$"))
+        check_failed("README.md names ${_path}, which the archive unzipped into ${_suggested} does not give")
+    endif()
+endforeach()
+string(REGEX REPLACE "${_suggested_pattern}[^ `\"\n]*" "" _relative "${_guide}")
+string(REGEX MATCHALL "bin\\\\[^ `\")\n]+" _relative_paths "${_relative}")
+foreach(_path IN LISTS _relative_paths)
+    string(REPLACE "\\" "/" _inside "${_top}/${_path}")
+    if(NOT _inside IN_LIST _members)
+        check_failed("README.md names ${_path}, which the archive does not hold")
+    endif()
+endforeach()
+string(REGEX MATCHALL "[a-zA-Z][a-zA-Z0-9+.-]*://[^ )>]*" _addresses "${_guide}")
+if(_addresses)
+    check_failed("README.md links out of the archive: ${_addresses}")
+endif()
+# Link by link through the text: a list of them would not split at its brackets.
+set(_rest "${_guide}")
+while(TRUE)
+    string(FIND "${_rest}" "](" _at)
+    if(_at EQUAL -1)
+        break()
+    endif()
+    math(EXPR _at "${_at} + 2")
+    string(SUBSTRING "${_rest}" ${_at} -1 _rest)
+    string(FIND "${_rest}" ")" _end)
+    string(SUBSTRING "${_rest}" 0 ${_end} _target)
+    string(REGEX REPLACE "#.*" "" _target "${_target}")
+    if(_target AND (_target MATCHES "(^/|[.][.])" OR NOT EXISTS "${_unpacked}/${_target}"))
+        check_failed("README.md links to ${_target}, which the archive does not hold")
+    endif()
+endwhile()
+
+# The batch files as they are in the source tree, with CR LF, which cmd needs to find their
+# labels, and the key of the event source.
+foreach(_file IN ITEMS bin/register-event-source.cmd bin/unregister-event-source.cmd)
     get_filename_component(_name "${_file}" NAME)
-    set(_source "${SOURCE_DIR}/${_name}")
-    if(_name MATCHES "[.]cmd$")
-        set(_source "${SOURCE_DIR}/app/${_name}")
-        # In hex, since file(READ) drops the CR of a CR LF: the bytes as a list, every LF
-        # removed with the CR before it, and then none may be left.
-        file(READ "${_unpacked}/${_file}" _hex HEX)
-        string(REGEX REPLACE "(..)" "\\1;" _bytes "${_hex}")
-        string(REPLACE "0d;0a;" "" _bytes "${_bytes}")
-        if("0a" IN_LIST _bytes)
-            check_failed("${_name} has a line that ends in LF alone")
-        endif()
-        file(READ "${_unpacked}/${_file}" _text)
-        string(FIND "${_text}" "set \"key=${_key}\"" _at)
-        if(_at EQUAL -1)
-            check_failed("${_name} does not name the key ${_key}")
-        endif()
+    set(_source "${SOURCE_DIR}/app/${_name}")
+    # In hex, since file(READ) drops the CR of a CR LF: the bytes as a list, every LF removed
+    # with the CR before it, and then none may be left.
+    file(READ "${_unpacked}/${_file}" _hex HEX)
+    string(REGEX REPLACE "(..)" "\\1;" _bytes "${_hex}")
+    string(REPLACE "0d;0a;" "" _bytes "${_bytes}")
+    if("0a" IN_LIST _bytes)
+        check_failed("${_name} has a line that ends in LF alone")
+    endif()
+    file(READ "${_unpacked}/${_file}" _text)
+    string(FIND "${_text}" "set \"key=${_key}\"" _at)
+    if(_at EQUAL -1)
+        check_failed("${_name} does not name the key ${_key}")
     endif()
     execute_process(COMMAND "${CMAKE_COMMAND}" -E compare_files "${_source}" "${_unpacked}/${_file}"
         RESULT_VARIABLE _differs)
@@ -150,6 +209,19 @@ file(COPY_FILE "${_exe}" "${_not_elevated}/net.exe")
 file(COPY_FILE "${_exe}" "${_not_elevated}/fltmc.exe")
 
 run_windows("${WORK}" _result _output reg delete "${_key}" /f)
+
+# The registration names the exe beside the script: a script copied alone into a folder of its
+# own refuses, and no key points at a file that is not there.
+set(_alone "${WORK}/script-alone")
+file(MAKE_DIRECTORY "${_alone}")
+file(COPY_FILE "${_unpacked}/bin/register-event-source.cmd" "${_alone}/register-event-source.cmd")
+windows_path("${_alone}/register-event-source.cmd" _register_alone)
+run_windows("${WORK}" _result _output cmd /c "${_register_alone}")
+key_exists(_exists)
+if(NOT _result EQUAL 2 OR NOT _output MATCHES "energyconv[.]exe\" not found" OR _exists)
+    check_failed("register, copied alone: exit ${_result}, key made: ${_exists}, said: ${_output}")
+    run_windows("${WORK}" _result _output reg delete "${_key}" /f)
+endif()
 
 run_windows("${_not_elevated}" _result _output cmd /c "${_register}")
 key_exists(_exists)
