@@ -7,8 +7,8 @@
 #include <psapi.h>
 
 #include "bench/bench_logger.h"
-#include "bench/entry_tally.h"
 #include "bench/figures.h"
+#include "bench/numbered_entries.h"
 #include "bench/sample_entry.h"
 #include "logging/log_message.h"
 #include "logging/logger.h"

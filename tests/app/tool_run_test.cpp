@@ -11,11 +11,11 @@
 #include "tests/app/tool_folder.h"
 #include "tests/support/build_tree.h"
 #include "tests/support/child_process.h"
-#include "tests/support/log_reader.h"
 #include "tests/support/parsed_log_line.h"
 #include "tests/support/started_logger.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_log_reader.h"
 #include "winutil/error_message.h"
 #include "winutil/windows_api.h"
 

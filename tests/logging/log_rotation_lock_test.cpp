@@ -1,15 +1,12 @@
 #include "logging/log_rotation_lock.h"
 
-#include <chrono>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "tests/support/start_on_thread.h"
+#include "tests/support/test_threads.h"
 
 namespace {
-
-constexpr DWORD kThreadLimitMs = 20000;
 
 TEST(LogRotationLock, OneNameForEverySpellingOfOnePathAndAnotherForAnotherPath) {
     const std::wstring name = details::LogRotationLockName(L"C:\\Tools\\tool.exe.log");
@@ -30,13 +27,11 @@ TEST(LogRotationLock, IsHeldByOneThreadAtATime) {
         const LogRotationLock lock(path, 1000);
         ASSERT_TRUE(lock.held());
         auto result = StartOnThread(other);
-        ASSERT_EQ(result.wait_for(std::chrono::milliseconds(kThreadLimitMs)),
-                  std::future_status::ready);
+        ASSERT_TRUE(ReadyWithin(result, kStepLimitMs));
         EXPECT_FALSE(result.get()) << "a second holder while the first holds it";
     }
     auto result = StartOnThread(other);
-    ASSERT_EQ(result.wait_for(std::chrono::milliseconds(kThreadLimitMs)),
-              std::future_status::ready);
+    ASSERT_TRUE(ReadyWithin(result, kStepLimitMs));
     EXPECT_TRUE(result.get()) << "released with its holder";
 }
 

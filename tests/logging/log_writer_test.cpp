@@ -12,14 +12,14 @@
 #include "logging/log_message.h"
 #include "logging/logger.h"
 #include "logging/logger_control.h"
-#include "tests/support/bounded_wait.h"
 #include "tests/support/child_role.h"
 #include "tests/support/entry_tally.h"
-#include "tests/support/log_reader.h"
 #include "tests/support/parsed_log_line.h"
 #include "tests/support/started_logger.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_log_reader.h"
+#include "tests/support/test_threads.h"
 #include "tests/support/wine_detect.h"
 #include "winutil/identity.h"
 #include "winutil/unique_handle.h"
@@ -331,7 +331,7 @@ TEST(Writer, AStaleWakeUpIsPoppedPastAndTheNextEntryTaken) {
     entry->Message = L"after";
     local.Queue.Push(std::move(entry));
     local.Queue.Push(nullptr);
-    writer.JoinWithin(60000, "the writer to reach the stop request");
+    writer.JoinWithin(kWorkLimitMs, "the writer to reach the stop request");
     EXPECT_EQ(ReadLogLines(logPath), std::vector<std::wstring>{L"after"});
 }
 
@@ -365,7 +365,7 @@ TEST(Writer, RotatesOnlyAFileLargerThanTheMaximum) {
     EXPECT_EQ(ReadLogText(logger.logPath()),
               L"\xFEFF"
               L"cccc\r\n");
-    const auto copies = RotatedCopies(logger.dir());
+    const auto copies = RotatedCopies(logger.logPath());
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(ReadLogText(logger.dir() / copies[0]),
               L"\xFEFF"
@@ -396,7 +396,7 @@ TEST(Writer, KeepsEachThreadsOrderWithManySubmitters) {
             }
         });
     }
-    submitters.JoinWithin(120000, "the submitting threads to finish");
+    submitters.JoinWithin(kWorkLimitMs, "the submitting threads to finish");
     StopLogger();
 
     const auto lines = ReadLogLines(logger.logPath());

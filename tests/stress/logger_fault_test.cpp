@@ -15,13 +15,13 @@
 #include "logging/log_writer.h"
 #include "logging/logger.h"
 #include "logging/logger_control.h"
-#include "tests/support/bounded_wait.h"
 #include "tests/support/child_role.h"
-#include "tests/support/log_reader.h"
 #include "tests/support/logger_settings_guard.h"
 #include "tests/support/missing_drive.h"
 #include "tests/support/started_logger.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_log_reader.h"
+#include "tests/support/test_threads.h"
 #include "tests/support/wine_detect.h"
 #include "winutil/file_system.h"
 #include "winutil/unique_handle.h"
@@ -49,12 +49,12 @@ TEST(Fault, ARotationThatAHolderBlocksHappensOnceItLetsGo) {
         const UniqueFileHandle holder = HoldAgainstRenameAndDelete(logger.logPath());
         ASSERT_TRUE(holder) << ::GetLastError();
         WriteLines({L"line2", L"line3", L"line4"});
-        EXPECT_TRUE(RotatedCopies(logger.dir()).empty());
+        EXPECT_TRUE(RotatedCopies(logger.logPath()).empty());
         EXPECT_EQ(ReadLogLines(logger.logPath()),
                   (std::vector<std::wstring>{L"line0", L"line1", L"line2", L"line3", L"line4"}));
     }
     WriteLines({L"line5"});
-    const std::vector<std::wstring> copies = RotatedCopies(logger.dir());
+    const std::vector<std::wstring> copies = RotatedCopies(logger.logPath());
     ASSERT_EQ(copies.size(), 1u);
     EXPECT_EQ(ReadLogLines(logger.dir() / copies[0]),
               (std::vector<std::wstring>{L"line0", L"line1", L"line2", L"line3", L"line4"}));
@@ -190,7 +190,7 @@ ExitRelease::~ExitRelease() {
     }
     released_.Open();
     // Written straight to the handle: the C runtime's streams are being shut down.
-    const std::string verdict = wentOn_.WaitFor(20000)
+    const std::string verdict = wentOn_.WaitFor(kStepLimitMs)
                                     ? "after the exit the writer took its next entry\n"
                                     : "after the exit the writer did not take its next entry\n";
     DWORD written = 0;
@@ -203,7 +203,7 @@ void WINAPI ExitBoundRotationClock(LPSYSTEMTIME time) {
         ::Sleep(100);
     } else if (!exitRelease.heldOnce_.exchange(true)) {
         exitRelease.writerHeld_.Open();
-        (void)exitRelease.released_.WaitFor(120000);
+        (void)exitRelease.released_.WaitFor(kWorkLimitMs);
     } else {
         exitRelease.wentOn_.Open();
     }
@@ -240,14 +240,15 @@ CHILD_ROLE(FaultBusyWriter) {
     exitRelease.stopReturned_ = true;
     // The writer now holds LoggerLock inside its next rotation, and stays there until the
     // exit lets it go.
-    EXPECT_TRUE(exitRelease.writerHeld_.WaitFor(60000)) << "the writer took no further entry";
+    EXPECT_TRUE(exitRelease.writerHeld_.WaitFor(kStepLimitMs))
+        << "the writer took no further entry";
     return 0;
 }
 
 TEST(Fault, AWriterBusyAtExitNeitherHangsNorCrashes) {
     TempDir dir;
     ChildOptions options;
-    options.timeoutMs = 100000;
+    options.timeoutMs = kWorkLimitMs;
     const ChildResult child = RunChildRole(L"FaultBusyWriter", dir.path(), options);
     ASSERT_FALSE(child.timedOut) << child.stdOut;
     // Zero: the child's checks passed and its exit ran to the end.

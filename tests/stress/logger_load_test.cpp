@@ -17,14 +17,14 @@
 #include "logging/logger.h"
 #include "logging/logger_control.h"
 #include "logging/split_user_name.h"
-#include "tests/support/bounded_wait.h"
 #include "tests/support/child_role.h"
 #include "tests/support/entry_tally.h"
-#include "tests/support/log_reader.h"
 #include "tests/support/logger_settings_guard.h"
 #include "tests/support/parsed_log_line.h"
 #include "tests/support/started_logger.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_log_reader.h"
+#include "tests/support/test_threads.h"
 #include "tests/support/wine_detect.h"
 #include "tests/support/writer_thread.h"
 #include "winutil/identity.h"
@@ -34,9 +34,6 @@ namespace {
 
 constexpr std::uint32_t kAllFields = 0xFFFFFFFF;
 constexpr int kThreads = 8;
-// Only a hang reaches these: the tests take seconds, and ctest stops each at four minutes.
-constexpr DWORD kStartLimitMs = 20000;
-constexpr DWORD kSubmitLimitMs = 180000;
 
 // What the user fields of a line must show.
 struct User {
@@ -61,14 +58,14 @@ std::vector<DWORD> SubmitFromThreads(int perThread, const std::wstring& padding)
     for (int t = 0; t < kThreads; ++t) {
         threads.Start([&, t] {
             ids[t] = ::GetCurrentThreadId();
-            ASSERT_TRUE(start.ArriveAndWait(kStartLimitMs)) << "the other submitters to start";
+            ASSERT_TRUE(start.ArriveAndWait(kStepLimitMs)) << "the other submitters to start";
             const std::wstring context = L"t" + std::to_wstring(t);
             for (int i = 0; i < perThread; ++i) {
                 LogMessage(LogLevel::Info, context, std::to_wstring(i) + L" " + padding);
             }
         });
     }
-    threads.JoinWithin(kSubmitLimitMs, "the submitting threads to finish");
+    threads.JoinWithin(kBurstLimitMs, "the submitting threads to finish");
     return ids;
 }
 
@@ -118,7 +115,7 @@ TEST(Load, ManyThreadsLoseNothingAndEveryLineIsWellFormed) {
 // The log and its rotated copies in `dir`, oldest first: copies by the time stamp in their
 // names, then the log itself.
 std::vector<std::wstring> LogFilesInWriteOrder(const TempDir& dir) {
-    std::vector<std::wstring> copies = RotatedCopies(dir);
+    std::vector<std::wstring> copies = RotatedCopies(dir / L"tool.exe.log");
     std::sort(copies.begin(), copies.end());
     copies.push_back(L"tool.exe.log");
     return copies;
@@ -151,7 +148,7 @@ TEST(Load, RotationUnderLoadKeepsWholeLinesInOrderAndFewCopies) {
     const std::vector<DWORD> ids = SubmitFromThreads(kPerThread, padding);
     StopLogger();
     submitting = false;
-    watcher.JoinWithin(kStartLimitMs, "the copy watcher to take LoggerLock and end");
+    watcher.JoinWithin(kStepLimitMs, "the copy watcher to take LoggerLock and end");
     EXPECT_LE(mostCopies, 4u);
 
     const std::vector<std::wstring> files = LogFilesInWriteOrder(logger.dir());
@@ -203,7 +200,7 @@ TEST(Load, AFloodQueuedWhileTheWriterIsHeldIsWrittenWhole) {
     const UniqueHandle writer = DuplicateWriterThread();
     ASSERT_TRUE(writer);
     StopLogger();
-    ASSERT_EQ(::WaitForSingleObject(writer.get(), 600000), WAIT_OBJECT_0);
+    ASSERT_EQ(::WaitForSingleObject(writer.get(), kLongRunLimitMs), WAIT_OBJECT_0);
 
     const std::vector<std::wstring> lines = ReadLogLines(logger.logPath());
     ASSERT_EQ(lines.size(), static_cast<size_t>(entries));
@@ -254,7 +251,7 @@ TEST(Load, SeveralProcessesAppendingLoseNoLine) {
         });
     }
     // Each child has a limit of its own, after which it is ended and counts as timed out.
-    starters.JoinWithin(kSubmitLimitMs, "the appending processes to end");
+    starters.JoinWithin(kBurstLimitMs, "the appending processes to end");
     for (const ChildResult& result : results) {
         ASSERT_FALSE(result.timedOut);
         ASSERT_EQ(result.exitCode, 0u) << result.stdOut;

@@ -14,9 +14,9 @@
 #include "logging/logger_control.h"
 #include "tests/support/child_role.h"
 #include "tests/support/function_in_place.h"
-#include "tests/support/log_reader.h"
 #include "tests/support/parsed_log_line.h"
 #include "tests/support/started_logger.h"
+#include "tests/support/test_log_reader.h"
 
 namespace {
 
