@@ -15,7 +15,7 @@
 BenchLogger::BenchLogger(std::uint32_t defaultOutputs)
     : BenchLogger(LoggerSettings{.minimumLevel = LogLevel::Debug,
                                  .defaultOutputs = defaultOutputs,
-                                 .maxLogFileSize = 0xFFFFFFFF}) {}
+                                 .maxLogFileSize = kNoRotation}) {}
 
 BenchLogger::BenchLogger(LoggerSettings settings) : logPath_(folder_ / L"bench.exe.log") {
     settings.logFilePath = logPath_;

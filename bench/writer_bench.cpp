@@ -35,7 +35,7 @@ std::wstring SampleLine() {
     entry.ThreadId = ::GetCurrentThreadId();
     ::GetSystemTimeAsFileTime(&entry.Time);
     entry.Level = kSampleLevel;
-    return FormatLogLine(entry, 0xFFFFFFFF);
+    return FormatLogLine(entry, kAllLineFields);
 }
 
 double MeasureWriter(size_t threads, size_t entries, const std::string& suffix) {

@@ -44,29 +44,29 @@ TEST(LogMessage, DropsEveryLevelBeforeTheLoggerRuns) {
 TEST(LogMessage, AcceptsLevelsFromMinimumLevelUpInSignedOrder) {
     struct LevelCase {
         LogLevel minimum;
-        std::int32_t level;
+        LogLevel level;
         bool accepted;
     };
     const LevelCase cases[] = {
-        {LogLevel::Warning, 2, true},
-        {LogLevel::Warning, 1, false},
-        {LogLevel::Warning, 3, true},
-        {LogLevel::None, 5, true},
-        {LogLevel::None, 4, false},
-        {LogLevel::None, 6, true},
-        {LogLevel::Debug, -1, false},
-        {LogLevel::Info, std::numeric_limits<std::int32_t>::min(), false},
+        {LogLevel::Warning, LogLevel::Warning, true},
+        {LogLevel::Warning, LogLevel::Info, false},
+        {LogLevel::Warning, LogLevel::Error, true},
+        {LogLevel::None, LogLevel::None, true},
+        {LogLevel::None, LogLevel::Critical, false},
+        {LogLevel::None, static_cast<LogLevel>(6), true},
+        {LogLevel::Debug, static_cast<LogLevel>(-1), false},
+        {LogLevel::Info, static_cast<LogLevel>(std::numeric_limits<std::int32_t>::min()), false},
     };
     AcceptingLogger accepting;
     for (const LevelCase& c : cases) {
-        SCOPED_TRACE(testing::Message()
-                     << "minimum " << static_cast<int>(c.minimum) << ", level " << c.level);
+        SCOPED_TRACE(testing::Message() << "minimum " << static_cast<std::int32_t>(c.minimum)
+                                        << ", level " << static_cast<std::int32_t>(c.level));
         accepting.Apply({.minimumLevel = c.minimum});
-        LogMessage(static_cast<LogLevel>(c.level), L"main", L"boundary");
+        LogMessage(c.level, L"main", L"boundary");
         const auto entries = accepting.Take();
         ASSERT_EQ(entries.size(), c.accepted ? 1u : 0u);
         if (c.accepted) {
-            EXPECT_EQ(static_cast<std::int32_t>(entries[0]->Level), c.level);
+            EXPECT_EQ(entries[0]->Level, c.level);
         }
     }
 }
@@ -79,12 +79,12 @@ TEST(LogMessage, CapturesWhatLineFieldsAskForAndAlwaysTheSid) {
         bool user;
     };
     const FieldsCase cases[] = {
-        {.fields = 0xFFFFFFFF, .time = true, .threadId = true, .user = true},
-        {.fields = 0xFFFFFFFF & ~(LineTime | LineThreadId),
+        {.fields = kAllLineFields, .time = true, .threadId = true, .user = true},
+        {.fields = kAllLineFields & ~(LineTime | LineThreadId),
          .time = false,
          .threadId = false,
          .user = true},
-        {.fields = 0xFFFFFFFF & ~LineUser, .time = true, .threadId = true, .user = false},
+        {.fields = kAllLineFields & ~LineUser, .time = true, .threadId = true, .user = false},
         {.fields = LineLevel | LineContext, .time = false, .threadId = false, .user = false},
         {.fields = LineTime, .time = true, .threadId = false, .user = false},
     };

@@ -89,26 +89,29 @@ TEST(StartLoggerThreadProc, ThrowsItsTextForANullArgument) {
 TEST(EventTypeAndId, FollowTheLevel) {
     // By default a level that is not reported.
     struct Case {
-        int level;
+        LogLevel level;
         bool reported = false;
         WORD type = 0;
         DWORD id = 0;
     };
     const Case cases[] = {
-        {.level = -1},
-        {.level = 0},
-        {.level = 1, .reported = true, .type = EVENTLOG_INFORMATION_TYPE, .id = 103},
-        {.level = 2, .reported = true, .type = EVENTLOG_WARNING_TYPE, .id = 102},
-        {.level = 3, .reported = true, .type = EVENTLOG_ERROR_TYPE, .id = 101},
-        {.level = 4, .reported = true, .type = EVENTLOG_ERROR_TYPE, .id = 101},
-        {.level = 5, .reported = true, .type = EVENTLOG_ERROR_TYPE, .id = 101},
-        {.level = 7, .reported = true, .type = EVENTLOG_ERROR_TYPE, .id = 101},
-        {.level = INT32_MIN}};
+        {.level = static_cast<LogLevel>(-1)},
+        {.level = LogLevel::Debug},
+        {.level = LogLevel::Info, .reported = true, .type = EVENTLOG_INFORMATION_TYPE, .id = 103},
+        {.level = LogLevel::Warning, .reported = true, .type = EVENTLOG_WARNING_TYPE, .id = 102},
+        {.level = LogLevel::Error, .reported = true, .type = EVENTLOG_ERROR_TYPE, .id = 101},
+        {.level = LogLevel::Critical, .reported = true, .type = EVENTLOG_ERROR_TYPE, .id = 101},
+        {.level = LogLevel::None, .reported = true, .type = EVENTLOG_ERROR_TYPE, .id = 101},
+        {.level = static_cast<LogLevel>(7),
+         .reported = true,
+         .type = EVENTLOG_ERROR_TYPE,
+         .id = 101},
+        {.level = static_cast<LogLevel>(INT32_MIN)}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.level));
+        SCOPED_TRACE(static_cast<std::int32_t>(c.level));
         WORD type = 0;
         DWORD id = 0;
-        EXPECT_EQ(details::GetEventTypeAndId(static_cast<LogLevel>(c.level), type, id), c.reported);
+        EXPECT_EQ(details::GetEventTypeAndId(c.level, type, id), c.reported);
         if (c.reported) {
             EXPECT_EQ(type, c.type);
             EXPECT_EQ(id, c.id);
@@ -244,11 +247,11 @@ TEST(Writer, ShowsTheLineFieldsOfTheMomentItWrites) {
     {
         // Held while submitting, so the writer cannot take the entry before the change.
         CriticalSectionGuard lock(LoggerLock());
-        logger.Apply({.lineFields = 0xFFFFFFFF});
+        logger.Apply({.lineFields = kAllLineFields});
         LogMessage(LogLevel::Info, L"c", L"late");  // its time is captured
         // Time for a writer that read the settings before it took LoggerLock to do so.
         ::Sleep(200);
-        logger.Apply({.lineFields = 0xFFFFFFFF & ~LineTime});
+        logger.Apply({.lineFields = kAllLineFields & ~LineTime});
     }
     StopLogger();
     const auto lines = ReadLogLines(logger.logPath());
@@ -413,7 +416,7 @@ TEST(Writer, KeepsEachThreadsOrderWithManySubmitters) {
 // The console step, seen from outside: a child writes through the logger with its standard
 // streams redirected into files. Its argument: "levels" or "plain".
 CHILD_ROLE(WriterConsole) {
-    StartedLogger logger({.lineFields = argument == L"levels" ? 0xFFFFFFFF : ~LineLevel,
+    StartedLogger logger({.lineFields = argument == L"levels" ? kAllLineFields : ~LineLevel,
                           .defaultOutputs = OutputConsole | OutputFile});
     // A folder where the log file should be: the console must not care.
     ::CreateDirectoryW(logger.logPath().c_str(), nullptr);

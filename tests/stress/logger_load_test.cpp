@@ -32,7 +32,6 @@
 
 namespace {
 
-constexpr std::uint32_t kAllFields = 0xFFFFFFFF;
 constexpr int kThreads = 8;
 
 // What the user fields of a line must show.
@@ -98,7 +97,7 @@ void CheckLines(const std::vector<std::wstring>& lines, const std::vector<DWORD>
 TEST(Load, ManyThreadsLoseNothingAndEveryLineIsWellFormed) {
     constexpr int kPerThread = 1000;
     const std::wstring padding = L"entry from a busy thread";
-    StartedLogger logger({.lineFields = kAllFields});
+    StartedLogger logger({.lineFields = kAllLineFields});
     const std::vector<DWORD> ids = SubmitFromThreads(kPerThread, padding);
     StopLogger();
 
@@ -129,7 +128,7 @@ TEST(Load, RotationUnderLoadKeepsWholeLinesInOrderAndFewCopies) {
     constexpr int kPerThread = 600;
     constexpr std::uint32_t kMaxSize = 4096;
     const std::wstring padding = L"rotating";
-    StartedLogger logger({.lineFields = kAllFields, .maxLogFileSize = kMaxSize});
+    StartedLogger logger({.lineFields = kAllLineFields, .maxLogFileSize = kMaxSize});
 
     // Between two entries (while no rotation is half done) there are never more than four
     // copies; LoggerLock, which the writer holds for a whole entry, gives that moment.
@@ -186,7 +185,7 @@ TEST(Load, RotationUnderLoadKeepsWholeLinesInOrderAndFewCopies) {
 TEST(Load, AFloodQueuedWhileTheWriterIsHeldIsWrittenWhole) {
     const int entries = RunningUnderWine() ? 10000 : 1000000;
     // Lines of the bare message, no rotation.
-    StartedLogger logger({.lineFields = 0, .maxLogFileSize = 0xFFFFFFFF});
+    StartedLogger logger({.lineFields = 0, .maxLogFileSize = kNoRotation});
     {
         // The writer takes LoggerLock for every entry, so it stops at its first one while this
         // thread, which holds the lock, keeps submitting (LogMessage takes it again).

@@ -78,7 +78,7 @@ TEST(MessageInput, ReachesFileAndEventLogUnexpanded) {
     const FunctionInPlace recorded(&details::SetReportEventFunction, &RecordEventText);
     {
         StartedLogger logger(
-            {.lineFields = 0xFFFFFFFF, .defaultOutputs = OutputFile | OutputEventLog});
+            {.lineFields = kAllLineFields, .defaultOutputs = OutputFile | OutputEventLog});
         for (const MessageCase& c : cases) {
             LogMessage(LogLevel::Info, kContext, c.message);
         }
