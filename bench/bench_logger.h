@@ -24,8 +24,8 @@ class BenchLogger : public LoggerSettingsGuard {
     // Returns whether StopLogger itself saw the writer end.
     bool Stop();
 
-    const TempDir& folder() const noexcept { return folder_; }
-    const std::wstring& logPath() const noexcept { return logPath_; }
+    const TempDir& Folder() const noexcept { return folder_; }
+    const std::wstring& LogPath() const noexcept { return logPath_; }
 
   private:
     TempDir folder_;

@@ -32,9 +32,9 @@ BOOL WINAPI CountReportedEntry(HANDLE, WORD, WORD, DWORD, PSID, WORD, DWORD, LPC
 
 // The paths of the rotated copies of the log, oldest first.
 std::vector<std::wstring> RotatedCopyPaths(const BenchLogger& logger) {
-    std::vector<std::wstring> copies = RotatedCopies(logger.logPath());
+    std::vector<std::wstring> copies = RotatedCopies(logger.LogPath());
     for (std::wstring& copy : copies) {
-        copy = logger.folder() / copy;
+        copy = logger.Folder() / copy;
     }
     return copies;
 }
@@ -94,7 +94,7 @@ void RunSoakBench(const BenchSettings& settings) {
     for (const std::wstring& copy : copies) {
         TallyLogFile(tally, copy);
     }
-    TallyLogFile(tally, logger.logPath());
+    TallyLogFile(tally, logger.LogPath());
 
     PrintFigure("soak_entries", static_cast<double>(entries), "entries");
     PrintFigure("soak_rotations", static_cast<double>(copies.size()), "rotations");

@@ -113,7 +113,7 @@ SubmitSamples MeasureSubmissions(size_t threads, size_t rounds) {
     }
     logger.Stop();
 
-    const size_t lines = CountLogLines(logger.logPath());
+    const size_t lines = CountLogLines(logger.LogPath());
     if (lines != submitted) {
         PrintFailure("submission: " + std::to_string(submitted) + " entries accepted, " +
                      std::to_string(lines) + " lines written");

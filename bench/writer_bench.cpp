@@ -62,7 +62,7 @@ double MeasureWriter(size_t threads, size_t entries, const std::string& suffix) 
         PrintNote("writer" + suffix +
                   ": StopLogger's wait ran out; timed until the writer thread ended");
     }
-    const size_t lines = CountLogLines(logger.logPath());
+    const size_t lines = CountLogLines(logger.LogPath());
     if (lines != submitted) {
         PrintFailure("writer" + suffix + ": " + std::to_string(submitted) + " entries submitted, " +
                      std::to_string(lines) + " lines written");
@@ -78,7 +78,7 @@ double TimeDrain(size_t entries) {
     BenchLogger logger(OutputFile);
     // The first line creates the file, as the floor's first call does.
     LogMessage(kSampleLevel, kSampleContext, kSampleMessage);
-    WaitForLogLines(logger.logPath(), 1);
+    WaitForLogLines(logger.LogPath(), 1);
     Stopwatch::Ticks begin = 0;
     {
         CriticalSectionGuard holdWriter(LoggerLock());
@@ -93,7 +93,7 @@ double TimeDrain(size_t entries) {
     if (!stoppedInTime) {
         PrintNote("writer_drain: StopLogger's wait ran out; timed until the writer thread ended");
     }
-    const size_t lines = CountLogLines(logger.logPath());
+    const size_t lines = CountLogLines(logger.LogPath());
     if (lines != entries + 1) {
         PrintFailure("writer_drain: " + std::to_string(entries + 1) + " entries queued, " +
                      std::to_string(lines) + " lines written");

@@ -16,7 +16,7 @@ class [[nodiscard]] LogRotationLock {
     LogRotationLock(const LogRotationLock&) = delete;
     LogRotationLock& operator=(const LogRotationLock&) = delete;
 
-    [[nodiscard]] bool held() const noexcept { return held_; }
+    [[nodiscard]] bool Held() const noexcept { return held_; }
 
   private:
     UniqueHandle mutex_;

@@ -22,10 +22,10 @@ TEST(LogRotationLock, OneNameForEverySpellingOfOnePathAndAnotherForAnotherPath) 
 TEST(LogRotationLock, IsHeldByOneThreadAtATime) {
     const std::wstring path =
         L"C:\\lock-test\\" + std::to_wstring(::GetCurrentProcessId()) + L"\\tool.exe.log";
-    auto other = [&path] { return LogRotationLock(path, 100).held(); };
+    auto other = [&path] { return LogRotationLock(path, 100).Held(); };
     {
         const LogRotationLock lock(path, 1000);
-        ASSERT_TRUE(lock.held());
+        ASSERT_TRUE(lock.Held());
         auto result = StartOnThread(other);
         ASSERT_TRUE(ReadyWithin(result, kStepLimitMs));
         EXPECT_FALSE(result.get()) << "a second holder while the first holds it";

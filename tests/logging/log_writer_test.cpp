@@ -222,7 +222,7 @@ TEST(Writer, WritesEveryEntryQueuedBeforeTheStopRequest) {
     LogMessage(LogLevel::Debug, L"c", L"two");
     LogMessage(LogLevel::Error, L"c", L"three");
     StopLogger();
-    const auto lines = ReadLogLines(logger.logPath());
+    const auto lines = ReadLogLines(logger.LogPath());
     EXPECT_EQ(lines, (std::vector<std::wstring>{L"c,one", L"c,two", L"c,three"}));
 }
 
@@ -236,7 +236,7 @@ TEST(Writer, UsesTheDefaultOutputsOfTheMomentItWrites) {
         logger.Apply({.defaultOutputs = OutputEventLog});
     }
     StopLogger();
-    EXPECT_TRUE(ReadLogText(logger.logPath()).empty());
+    EXPECT_TRUE(ReadLogText(logger.LogPath()).empty());
     const auto got = events.Take();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].text, L"late");
@@ -254,7 +254,7 @@ TEST(Writer, ShowsTheLineFieldsOfTheMomentItWrites) {
         logger.Apply({.lineFields = kAllLineFields & ~LineTime});
     }
     StopLogger();
-    const auto lines = ReadLogLines(logger.logPath());
+    const auto lines = ReadLogLines(logger.LogPath());
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].starts_with(L"INFO ,")) << testing::PrintToString(lines[0]);
     EXPECT_TRUE(lines[0].ends_with(L",c,late")) << testing::PrintToString(lines[0]);
@@ -271,7 +271,7 @@ TEST(Writer, AnEntryWithItsOwnOutputsGoesOnlyThere) {
         TheLogger().Queue.Push(std::move(entry));
     }
     StopLogger();
-    EXPECT_EQ(ReadLogLines(logger.logPath()), std::vector<std::wstring>{L"file only"});
+    EXPECT_EQ(ReadLogLines(logger.LogPath()), std::vector<std::wstring>{L"file only"});
     const auto got = events.Take();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].text, L"event only");
@@ -290,7 +290,7 @@ TEST(Writer, ReportsNothingWithoutAnEventSource) {
         details::SetRegisterEventSourceFunction(nullptr);
         LogMessage(LogLevel::Error, L"c", L"file only");
         StopLogger();
-        EXPECT_EQ(ReadLogLines(logger.logPath()), std::vector<std::wstring>{L"file only"});
+        EXPECT_EQ(ReadLogLines(logger.LogPath()), std::vector<std::wstring>{L"file only"});
     }
     EXPECT_TRUE(events.Take().empty());
 }
@@ -342,17 +342,17 @@ TEST(Writer, WritesTheMarkWheneverTheFileIsEmpty) {
     StartedLogger logger({.lineFields = 0});
     LogMessage(LogLevel::Info, L"c", L"first");
     StopLogger();
-    EXPECT_EQ(ReadLogText(logger.logPath()),
+    EXPECT_EQ(ReadLogText(logger.LogPath()),
               L"\xFEFF"
               L"first\r\n");
 
     // Someone empties the file between two entries.
-    ASSERT_TRUE(WriteFileBytes(logger.logPath(), ""));
+    ASSERT_TRUE(WriteFileBytes(logger.LogPath(), ""));
     ASSERT_EQ(StartLogger(), 0u);
     LogMessage(LogLevel::Info, L"c", L"second");
     LogMessage(LogLevel::Info, L"c", L"third");
     StopLogger();
-    EXPECT_EQ(ReadLogText(logger.logPath()),
+    EXPECT_EQ(ReadLogText(logger.LogPath()),
               L"\xFEFF"
               L"second\r\nthird\r\n");
 }
@@ -365,12 +365,12 @@ TEST(Writer, RotatesOnlyAFileLargerThanTheMaximum) {
     LogMessage(LogLevel::Info, L"c", L"cccc");  // now larger: rotated before this line
     StopLogger();
 
-    EXPECT_EQ(ReadLogText(logger.logPath()),
+    EXPECT_EQ(ReadLogText(logger.LogPath()),
               L"\xFEFF"
               L"cccc\r\n");
-    const auto copies = RotatedCopies(logger.logPath());
+    const auto copies = RotatedCopies(logger.LogPath());
     ASSERT_EQ(copies.size(), 1u);
-    EXPECT_EQ(ReadLogText(logger.dir() / copies[0]),
+    EXPECT_EQ(ReadLogText(logger.Dir() / copies[0]),
               L"\xFEFF"
               L"aaaa\r\nbbbb\r\n");
 }
@@ -379,7 +379,7 @@ TEST(Writer, AnUnopenableLogFileLosesOnlyTheFileLine) {
     RecordedEvents events;
     StartedLogger logger({.defaultOutputs = OutputFile | OutputEventLog});
     // A folder stands where the log file should be.
-    ASSERT_TRUE(::CreateDirectoryW(logger.logPath().c_str(), nullptr));
+    ASSERT_TRUE(::CreateDirectoryW(logger.LogPath().c_str(), nullptr));
     LogMessage(LogLevel::Info, L"c", L"still reported");
     StopLogger();
     const auto got = events.Take();
@@ -402,7 +402,7 @@ TEST(Writer, KeepsEachThreadsOrderWithManySubmitters) {
     submitters.JoinWithin(kWorkLimitMs, "the submitting threads to finish");
     StopLogger();
 
-    const auto lines = ReadLogLines(logger.logPath());
+    const auto lines = ReadLogLines(logger.LogPath());
     ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kPerThread));
     EntryTally tally(NumberedSources(kThreads), kPerThread);
     for (const std::wstring& line : lines) {
@@ -419,7 +419,7 @@ CHILD_ROLE(WriterConsole) {
     StartedLogger logger({.lineFields = argument == L"levels" ? kAllLineFields : ~LineLevel,
                           .defaultOutputs = OutputConsole | OutputFile});
     // A folder where the log file should be: the console must not care.
-    ::CreateDirectoryW(logger.logPath().c_str(), nullptr);
+    ::CreateDirectoryW(logger.LogPath().c_str(), nullptr);
     // -1 lies below the minimum level Debug and never reaches the writer.
     for (int level : {-1, 0, 1, 2, 3, 4, 5, 7}) {
         LogMessage(static_cast<LogLevel>(level), L"ctx", L"L" + std::to_wstring(level) + L" %1 %s");

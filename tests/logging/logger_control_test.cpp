@@ -209,17 +209,17 @@ TEST(StartLogger, AfterAStopWritesWhatWasQueuedMeanwhileFirst) {
     StopLogger();
     LogMessage(LogLevel::Info, L"c", L"while stopped 1");
     LogMessage(LogLevel::Info, L"c", L"while stopped 2");
-    EXPECT_EQ(ReadLogLines(logger.logPath()), std::vector<std::wstring>{L"before stop"});
+    EXPECT_EQ(ReadLogLines(logger.LogPath()), std::vector<std::wstring>{L"before stop"});
 
     ASSERT_EQ(StartLogger(), 0u);
     EXPECT_NE(Snapshot().writer, nullptr);
     {
         CriticalSectionGuard lock(LoggerLock());
-        EXPECT_EQ(TheLogger().LogFilePath, logger.logPath());
+        EXPECT_EQ(TheLogger().LogFilePath, logger.LogPath());
     }
     LogMessage(LogLevel::Info, L"c", L"after restart");
     StopLogger();
-    EXPECT_EQ(ReadLogLines(logger.logPath()),
+    EXPECT_EQ(ReadLogLines(logger.LogPath()),
               (std::vector<std::wstring>{L"before stop", L"while stopped 1", L"while stopped 2",
                                          L"after restart"}));
 }
@@ -296,10 +296,10 @@ TEST(StopLogger, WhileOthersSubmitEachAcceptedEntryIsWrittenOnceInOrderAndTheRes
         StopLogger();
         submitters.JoinWithin(kWorkLimitMs, "the submitters");
     }
-    const std::vector<std::wstring> atStop = ReadLogLines(logger.logPath());
+    const std::vector<std::wstring> atStop = ReadLogLines(logger.LogPath());
     ASSERT_EQ(StartLogger(), 0u);
     StopLogger();
-    const std::vector<std::wstring> all = ReadLogLines(logger.logPath());
+    const std::vector<std::wstring> all = ReadLogLines(logger.LogPath());
 
     // Each thread's entries, in the order they were written.
     const auto tally = [](const std::vector<std::wstring>& lines) {

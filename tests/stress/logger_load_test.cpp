@@ -101,10 +101,10 @@ TEST(Load, ManyThreadsLoseNothingAndEveryLineIsWellFormed) {
     const std::vector<DWORD> ids = SubmitFromThreads(kPerThread, padding);
     StopLogger();
 
-    const std::string bytes = ReadFileBytes(logger.logPath());
+    const std::string bytes = ReadFileBytes(logger.LogPath());
     EXPECT_EQ(bytes.size() % 2, 0u);
     // One mark at the start and whole lines; see ReadLogLines.
-    const std::vector<std::wstring> lines = ReadLogLines(logger.logPath());
+    const std::vector<std::wstring> lines = ReadLogLines(logger.LogPath());
     ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kPerThread));
     EntryTally tally(NumberedSources(kThreads), kPerThread);
     CheckLines(lines, ids, padding, tally);
@@ -139,7 +139,7 @@ TEST(Load, RotationUnderLoadKeepsWholeLinesInOrderAndFewCopies) {
         while (submitting) {
             {
                 CriticalSectionGuard lock(LoggerLock());
-                mostCopies = std::max(mostCopies, RotatedCopyCount(logger.dir()));
+                mostCopies = std::max(mostCopies, RotatedCopyCount(logger.Dir()));
             }
             ::Sleep(20);
         }
@@ -150,7 +150,7 @@ TEST(Load, RotationUnderLoadKeepsWholeLinesInOrderAndFewCopies) {
     watcher.JoinWithin(kStepLimitMs, "the copy watcher to take LoggerLock and end");
     EXPECT_LE(mostCopies, 4u);
 
-    const std::vector<std::wstring> files = LogFilesInWriteOrder(logger.dir());
+    const std::vector<std::wstring> files = LogFilesInWriteOrder(logger.Dir());
     // Hundreds of rotations ran, so pruning kept the copies at three or four.
     ASSERT_GE(files.size(), 4u);
     ASSERT_LE(files.size(), 5u);
@@ -158,7 +158,7 @@ TEST(Load, RotationUnderLoadKeepsWholeLinesInOrderAndFewCopies) {
     size_t longestLine = 0;
     for (const std::wstring& name : files) {
         SCOPED_TRACE(testing::PrintToString(name));
-        const std::vector<std::wstring> lines = ReadLogLines(logger.dir() / name);
+        const std::vector<std::wstring> lines = ReadLogLines(logger.Dir() / name);
         ASSERT_FALSE(lines.empty());
         CheckLines(lines, ids, padding, tally);
         for (const std::wstring& line : lines) {
@@ -169,7 +169,7 @@ TEST(Load, RotationUnderLoadKeepsWholeLinesInOrderAndFewCopies) {
     // and at most one line more.
     for (size_t i = 0; i + 1 < files.size(); ++i) {
         SCOPED_TRACE(testing::PrintToString(files[i]));
-        const size_t size = ReadFileBytes(logger.dir() / files[i]).size();
+        const size_t size = ReadFileBytes(logger.Dir() / files[i]).size();
         EXPECT_GT(size, kMaxSize);
         EXPECT_LE(size, kMaxSize + longestLine);
     }
@@ -201,7 +201,7 @@ TEST(Load, AFloodQueuedWhileTheWriterIsHeldIsWrittenWhole) {
     StopLogger();
     ASSERT_EQ(::WaitForSingleObject(writer.get(), kLongRunLimitMs), WAIT_OBJECT_0);
 
-    const std::vector<std::wstring> lines = ReadLogLines(logger.logPath());
+    const std::vector<std::wstring> lines = ReadLogLines(logger.LogPath());
     ASSERT_EQ(lines.size(), static_cast<size_t>(entries));
     for (int i = 0; i < entries; ++i) {
         ASSERT_EQ(lines[i], std::to_wstring(i));

@@ -83,7 +83,7 @@ TEST(MessageInput, ReachesFileAndEventLogUnexpanded) {
             LogMessage(LogLevel::Info, kContext, c.message);
         }
         StopLogger();
-        const std::vector<std::wstring> lines = ReadLogLines(logger.logPath());
+        const std::vector<std::wstring> lines = ReadLogLines(logger.LogPath());
         ASSERT_EQ(lines.size(), cases.size());
         for (size_t i = 0; i < cases.size(); ++i) {
             SCOPED_TRACE(testing::Message() << "message " << i);

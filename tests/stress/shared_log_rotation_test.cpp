@@ -114,7 +114,7 @@ TEST(SharedLogRotation, ABurstOfRunsMovesOnlyTheFullLogAsideAndKeepsIt) {
     std::vector<std::string> fullLogs;
     std::vector<UniqueHandle> starts;
     for (int round = 0; round < kRounds; ++round) {
-        fullLogs.push_back(PrepareRound(RoundLogPath(dir.path(), round)));
+        fullLogs.push_back(PrepareRound(RoundLogPath(dir.Path(), round)));
         starts.emplace_back(::CreateEventW(
             nullptr, TRUE, FALSE, StartObjectName(L"go-" + std::to_wstring(round)).c_str()));
         ASSERT_TRUE(starts.back()) << ::GetLastError();
@@ -128,7 +128,7 @@ TEST(SharedLogRotation, ABurstOfRunsMovesOnlyTheFullLogAsideAndKeepsIt) {
     TestThreads starters;
     for (int p = 0; p < kProcesses; ++p) {
         starters.Start([&, p] {
-            results[p] = RunChildRole(L"RotationBurst", StartObjectName(L"") + L"|" + dir.path());
+            results[p] = RunChildRole(L"RotationBurst", StartObjectName(L"") + L"|" + dir.Path());
         });
     }
     // Each round starts once every process has finished the one before and waits for it.
@@ -149,7 +149,7 @@ TEST(SharedLogRotation, ABurstOfRunsMovesOnlyTheFullLogAsideAndKeepsIt) {
 
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
-        CheckRound(RoundLogPath(dir.path(), round), fullLogs[round]);
+        CheckRound(RoundLogPath(dir.Path(), round), fullLogs[round]);
     }
 }
 
