@@ -1,7 +1,5 @@
 #include "tests/support/joined_threads.h"
 
-#include <process.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -10,6 +8,7 @@
 #include <utility>
 
 #include "tests/support/wait_limits.h"
+#include "winutil/crt_thread.h"
 
 namespace {
 
@@ -42,14 +41,13 @@ void RunReportingExceptions(FailureReport report, const std::function<void()>& w
 UniqueHandle StartThread(FailureReport report, std::function<void()> work) {
     auto owned = std::make_unique<std::function<void()>>(
         [report, work = std::move(work)] { RunReportingExceptions(report, work); });
-    const uintptr_t thread = ::_beginthreadex(nullptr, 0, &RunWork, owned.get(), 0, nullptr);
-    if (thread == 0) {
+    UniqueHandle thread = StartCrtThread(&RunWork, owned.get());
+    if (!thread) {
         report("a thread could not be started");
         EndProcess();
     }
     (void)owned.release();  // the thread owns it now
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): _beginthreadex returns the handle as an integer.
-    return UniqueHandle(reinterpret_cast<HANDLE>(thread));
+    return thread;
 }
 
 }  // namespace
