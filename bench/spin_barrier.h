@@ -14,7 +14,9 @@
 
 // Spins until `done()` holds, yielding the processor as SpinBarrier does. Once it yields, it
 // also watches the clock, and fails the run naming `what` it waited for when `done()` has not
-// held within kWorkLimitMs.
+// held within kWorkLimitMs. Not the kit's WaitUntil, which sleeps between its checks: a wait
+// between timed rounds must end the moment its condition holds, or each round would start
+// after a sleep of the waiting thread's own.
 template <typename Done>
 void SpinUntil(Done&& done, std::string_view what) {
     constexpr unsigned kSpinsBeforeYielding = 4000;
