@@ -1,10 +1,12 @@
 #include "bench/bench_logger.h"
 
 #include <cstdio>
-#include <vector>
 
-#include "bench/run_failure.h"
+#include "bench/figures.h"
 #include "logging/logger_control.h"
+#include "tests/support/joined_threads.h"
+#include "tests/support/log_reader.h"
+#include "tests/support/wait_limits.h"
 #include "tests/support/writer_thread.h"
 #include "winutil/unique_handle.h"
 
@@ -13,7 +15,7 @@
 BenchLogger::BenchLogger(std::uint32_t defaultOutputs)
     : BenchLogger(LoggerSettings{.minimumLevel = LogLevel::Debug,
                                  .defaultOutputs = defaultOutputs,
-                                 .maxLogFileSize = 0xFFFFFFFF}) {}
+                                 .maxLogFileSize = kNoRotation}) {}
 
 BenchLogger::BenchLogger(LoggerSettings settings) : logPath_(folder_ / L"bench.exe.log") {
     settings.logFilePath = logPath_;
@@ -40,43 +42,20 @@ bool BenchLogger::Stop() {
         return true;
     }
     // The writer still drains what a flood queued; it has a part's time for that.
-    if (::WaitForSingleObject(writer.get(), kPartWaitLimitMs) != WAIT_OBJECT_0) {
-        FailTimedOutWait(kPartWaitLimitMs, "the writer thread to write what was queued");
+    if (::WaitForSingleObject(writer.get(), kLongRunLimitMs) != WAIT_OBJECT_0) {
+        FailHungWait(&PrintFailure, kLongRunLimitMs, "the writer thread to write what was queued");
     }
     return false;
 }
 
 size_t CountLogLines(const std::wstring& path) {
-    UniqueFileHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) {
-        return 0;
-    }
     size_t lines = 0;
-    std::vector<wchar_t> chunk(1 << 16);
-    wchar_t previous = 0;
-    DWORD read = 0;
-    // The file is UTF-16 throughout, so a read of an even byte count ends on a code unit.
-    while (::ReadFile(file.get(), chunk.data(), static_cast<DWORD>(chunk.size() * sizeof(wchar_t)),
-                      &read, nullptr) &&
-           read > 0) {
-        for (size_t i = 0; i < read / sizeof(wchar_t); ++i) {
-            if (previous == L'\r' && chunk[i] == L'\n') {
-                ++lines;
-            }
-            previous = chunk[i];
-        }
-    }
+    (void)ReadLog(path, [&lines](std::wstring_view) { ++lines; });
     return lines;
 }
 
-bool WaitForLogLines(const std::wstring& path, size_t lines) {
-    for (int waited = 0; waited < 10000; ++waited) {
-        if (CountLogLines(path) == lines) {
-            return true;
-        }
-        ::Sleep(1);
-    }
-    return false;
+void WaitForLogLines(const std::wstring& path, size_t lines) {
+    WaitUntil(
+        &PrintFailure, [&] { return CountLogLines(path) == lines; }, kStepLimitMs,
+        "the log to hold " + std::to_string(lines) + " lines");
 }

@@ -24,8 +24,8 @@ class BenchLogger : public LoggerSettingsGuard {
     // Returns whether StopLogger itself saw the writer end.
     bool Stop();
 
-    const TempDir& folder() const noexcept { return folder_; }
-    const std::wstring& logPath() const noexcept { return logPath_; }
+    const TempDir& Folder() const noexcept { return folder_; }
+    const std::wstring& LogPath() const noexcept { return logPath_; }
 
   private:
     TempDir folder_;
@@ -36,5 +36,6 @@ class BenchLogger : public LoggerSettingsGuard {
 // The number of CR LF-ended lines in a log file.
 size_t CountLogLines(const std::wstring& path);
 
-// Waits, for at most ten seconds, until the log file holds `lines` lines; false if it never did.
-bool WaitForLogLines(const std::wstring& path, size_t lines);
+// Waits until the log file holds `lines` lines; fails the run when it does not within
+// kStepLimitMs.
+void WaitForLogLines(const std::wstring& path, size_t lines);

@@ -7,8 +7,8 @@
 #include <psapi.h>
 
 #include "bench/bench_logger.h"
-#include "bench/entry_tally.h"
 #include "bench/figures.h"
+#include "bench/numbered_entries.h"
 #include "bench/sample_entry.h"
 #include "logging/log_message.h"
 #include "logging/logger.h"
@@ -34,7 +34,7 @@ void RunFloodBench(const BenchSettings& settings) {
     // allocations before the baseline is read. The entries are numbered so that the log can
     // be read back entry by entry; the numbers take no more memory than the sample context.
     LogMessage(kSampleLevel, EntryNumber(0), kSampleMessage);
-    WaitForLogLines(logger.logPath(), 1);
+    WaitForLogLines(logger.LogPath(), 1);
 
     SIZE_T before = 0;
     SIZE_T queued = 0;
@@ -56,6 +56,6 @@ void RunFloodBench(const BenchSettings& settings) {
         PrintNote("flood: StopLogger's wait ran out before the queue was written; waited on");
     }
     EntryTally tally({::GetCurrentThreadId()}, entries + 1);
-    TallyLogFile(tally, logger.logPath());
+    TallyLogFile(tally, logger.LogPath());
     PrintTally("flood", tally);
 }

@@ -6,17 +6,17 @@
 #include <vector>
 
 #include "bench/bench_logger.h"
-#include "bench/bench_threads.h"
-#include "bench/entry_tally.h"
 #include "bench/figures.h"
-#include "bench/run_failure.h"
+#include "bench/numbered_entries.h"
 #include "bench/sample_entry.h"
 #include "bench/spin_barrier.h"
 #include "bench/stopwatch.h"
 #include "logging/log_message.h"
 #include "logging/log_writer.h"
 #include "tests/support/function_in_place.h"
-#include "tests/support/test_files.h"
+#include "tests/support/joined_threads.h"
+#include "tests/support/log_reader.h"
+#include "tests/support/wait_limits.h"
 #include "winutil/unique_handle.h"
 
 namespace {
@@ -30,12 +30,11 @@ BOOL WINAPI CountReportedEntry(HANDLE, WORD, WORD, DWORD, PSID, WORD, DWORD, LPC
     return TRUE;
 }
 
-// The rotated copies of the log, oldest first: their names carry the local time of the
-// rotation in a form that sorts as the time does.
-std::vector<std::wstring> RotatedCopies(const BenchLogger& logger) {
-    std::vector<std::wstring> copies = FilesMatching(logger.folder().path(), L"bench.exe.*.log");
+// The paths of the rotated copies of the log, oldest first.
+std::vector<std::wstring> RotatedCopyPaths(const BenchLogger& logger) {
+    std::vector<std::wstring> copies = RotatedCopies(logger.LogPath());
     for (std::wstring& copy : copies) {
-        copy = logger.folder() / copy;
+        copy = logger.Folder() / copy;
     }
     return copies;
 }
@@ -72,7 +71,7 @@ void RunSoakBench(const BenchSettings& settings) {
 
     std::vector<DWORD> threadIds(threads);
     SpinBarrier start(threads + 1, "the soak's threads to start");
-    BenchThreads submitters;
+    JoinedThreads submitters(&PrintFailure);
     for (size_t t = 0; t < threads; ++t) {
         submitters.Start([&, t] {
             threadIds[t] = ::GetCurrentThreadId();
@@ -84,18 +83,18 @@ void RunSoakBench(const BenchSettings& settings) {
     }
     start.ArriveAndWait();
     const Stopwatch::Ticks begin = Stopwatch::Now();
-    submitters.JoinWithin(kPartWaitLimitMs, "the soak's threads to submit their entries");
+    submitters.JoinWithin(kLongRunLimitMs, "the soak's threads to submit their entries");
     const size_t entries = threads * perThread;
     const bool caughtUp = WaitUntilReported(entries);
     const Stopwatch::Ticks end = Stopwatch::Now();
     logger.Stop();
 
-    const std::vector<std::wstring> copies = RotatedCopies(logger);
+    const std::vector<std::wstring> copies = RotatedCopyPaths(logger);
     EntryTally tally(threadIds, perThread);
     for (const std::wstring& copy : copies) {
         TallyLogFile(tally, copy);
     }
-    TallyLogFile(tally, logger.logPath());
+    TallyLogFile(tally, logger.LogPath());
 
     PrintFigure("soak_entries", static_cast<double>(entries), "entries");
     PrintFigure("soak_rotations", static_cast<double>(copies.size()), "rotations");

@@ -7,12 +7,16 @@
 #include <cstddef>
 #include <string_view>
 
-#include "bench/run_failure.h"
+#include "bench/figures.h"
+#include "tests/support/joined_threads.h"
+#include "tests/support/wait_limits.h"
 #include "winutil/windows_api.h"
 
 // Spins until `done()` holds, yielding the processor as SpinBarrier does. Once it yields, it
 // also watches the clock, and fails the run naming `what` it waited for when `done()` has not
-// held within kStepWaitLimitMs.
+// held within kWorkLimitMs. Not the kit's WaitUntil, which sleeps between its checks: a wait
+// between timed rounds must end the moment its condition holds, or each round would start
+// after a sleep of the waiting thread's own.
 template <typename Done>
 void SpinUntil(Done&& done, std::string_view what) {
     constexpr unsigned kSpinsBeforeYielding = 4000;
@@ -23,9 +27,9 @@ void SpinUntil(Done&& done, std::string_view what) {
             continue;
         }
         if (spins == kSpinsBeforeYielding) {
-            deadline = ::GetTickCount64() + kStepWaitLimitMs;
+            deadline = ::GetTickCount64() + kWorkLimitMs;
         } else if (::GetTickCount64() >= deadline) {
-            FailTimedOutWait(kStepWaitLimitMs, what);
+            FailHungWait(&PrintFailure, kWorkLimitMs, what);
         }
         ::SwitchToThread();
     }

@@ -5,9 +5,7 @@
 #include <string>
 
 #include "bench/bench_logger.h"
-#include "bench/bench_threads.h"
 #include "bench/figures.h"
-#include "bench/run_failure.h"
 #include "bench/sample_entry.h"
 #include "bench/samples.h"
 #include "bench/spin_barrier.h"
@@ -17,6 +15,8 @@
 #include "logging/log_writer.h"
 #include "logging/logger.h"
 #include "tests/support/function_in_place.h"
+#include "tests/support/joined_threads.h"
+#include "tests/support/wait_limits.h"
 
 namespace {
 
@@ -113,7 +113,7 @@ SubmitSamples MeasureSubmissions(size_t threads, size_t rounds) {
     }
     logger.Stop();
 
-    const size_t lines = CountLogLines(logger.logPath());
+    const size_t lines = CountLogLines(logger.LogPath());
     if (lines != submitted) {
         PrintFailure("submission: " + std::to_string(submitted) + " entries accepted, " +
                      std::to_string(lines) + " lines written");
@@ -136,7 +136,7 @@ void PrintFloorParts(size_t submitRounds) {
 
     // A stand-in for the idle writer: waits for the event, then takes the mutex to unlink.
     std::atomic<bool> stop{false};
-    BenchThreads writer;
+    JoinedThreads writer(&PrintFailure);
     writer.Start([&] {
         while (!stop.load()) {
             ::WaitForSingleObject(parts.ItemAvailable(), INFINITE);
@@ -150,7 +150,7 @@ void PrintFloorParts(size_t submitRounds) {
         1, rounds, [&] { parts.Push(); }, [] { ::Sleep(1); });
     stop.store(true);
     ::SetEvent(parts.ItemAvailable());
-    writer.JoinWithin(kStepWaitLimitMs, "the stand-in writer to end");
+    writer.JoinWithin(kWorkLimitMs, "the stand-in writer to end");
 
     PrintFigure("submit_floor_identity_ns_median", identity.Median(), "ns");
     PrintFigure("submit_floor_without_identity_ns_median", rest.Median(), "ns");

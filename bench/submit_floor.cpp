@@ -1,8 +1,11 @@
 #include "bench/submit_floor.h"
 
-#include "bench/identity_floor.h"
+#include <string>
+
 #include "logging/logger.h"
 #include "winutil/critical_section.h"
+#include "winutil/identity.h"
+#include "winutil/unique_handle.h"
 
 SubmitFloor::SubmitFloor()
     : mutex_(::CreateMutexW(nullptr, FALSE, nullptr)),
@@ -15,7 +18,7 @@ void SubmitFloor::CaptureTime() noexcept {
     (void)threadId;
 }
 
-void SubmitFloor::Capture() noexcept {
+void SubmitFloor::Capture() {
     CriticalSectionGuard lock(LoggerLock());
     CaptureTime();
     UserName();
@@ -29,13 +32,15 @@ void SubmitFloor::WithoutIdentity() noexcept {
     Push();
 }
 
-void SubmitFloor::UserName() noexcept {
-    wchar_t name[kUserNameCapacity];
-    (void)LookUpUserName(name);
+void SubmitFloor::UserName() {
+    std::wstring name;
+    (void)GetCurrentUserName(name);
 }
 
 void SubmitFloor::UserSid() noexcept {
-    (void)CopyUserSid();
+    PSID sid = nullptr;
+    (void)GetProcessUserSid(&sid);
+    const UniqueCrtMemory owner(sid);
 }
 
 void SubmitFloor::Push() noexcept {

@@ -1,5 +1,6 @@
 // The system calls that one accepted submission must make, done alone: what LogMessage
-// would cost if the entry, its strings and its queue node were free.
+// would cost if the entry, its copies of the texts and its queue node were free. The identity
+// queries are LogMessage's own calls, so the floor cannot drift from them.
 #pragma once
 
 #include "winutil/unique_handle.h"
@@ -10,22 +11,22 @@ class SubmitFloor {
     SubmitFloor();
 
     // LoggerLock entered and left, the time, the thread id and the user name read under it.
-    void Capture() noexcept;
-    // The user-name lookup and the copy of the process user's SID, as identity_floor.h makes
-    // them; the copy is freed at once.
-    void UserName() noexcept;
+    void Capture();
+    // The user-name lookup and the copy of the process user's SID, through the calls that
+    // LogMessage makes; the copies are freed at once.
+    void UserName();
     void UserSid() noexcept;
     // What one Push of the queue does: its mutex waited for and released, its event set.
     void Push() noexcept;
 
-    void All() noexcept {
+    void All() {
         Capture();
         UserSid();
         Push();
     }
 
     // The parts apart, to show where the floor goes.
-    void Identity() noexcept {
+    void Identity() {
         UserName();
         UserSid();
     }

@@ -4,18 +4,19 @@
 
 #include <vector>
 
-#include "bench/bench_threads.h"
-#include "bench/run_failure.h"
+#include "bench/figures.h"
 #include "bench/samples.h"
 #include "bench/spin_barrier.h"
 #include "bench/stopwatch.h"
+#include "tests/support/joined_threads.h"
+#include "tests/support/wait_limits.h"
 
 template <typename Call, typename BetweenRounds>
 Samples TimeRounds(size_t threads, size_t rounds, Call call, BetweenRounds betweenRounds) {
     SpinBarrier start(threads + 1, "the threads of a round to start");
     SpinBarrier finish(threads + 1, "the timed calls of a round to return");
     std::vector<Samples> perThread(threads);
-    BenchThreads workers;
+    JoinedThreads workers(&PrintFailure);
     for (size_t t = 0; t < threads; ++t) {
         perThread[t].Reserve(rounds);
         workers.Start([&, t] {
@@ -34,7 +35,7 @@ Samples TimeRounds(size_t threads, size_t rounds, Call call, BetweenRounds betwe
         finish.ArriveAndWait();
         betweenRounds();
     }
-    workers.JoinWithin(kStepWaitLimitMs, "the timed threads to end after their last round");
+    workers.JoinWithin(kWorkLimitMs, "the timed threads to end after their last round");
     Samples all;
     for (const Samples& samples : perThread) {
         all.Append(samples);

@@ -5,19 +5,19 @@
 #include <vector>
 
 #include "bench/bench_logger.h"
-#include "bench/bench_threads.h"
 #include "bench/figures.h"
-#include "bench/run_failure.h"
 #include "bench/sample_entry.h"
 #include "bench/spin_barrier.h"
 #include "bench/stopwatch.h"
 #include "bench/submit_floor.h"
 #include "bench/writer_floor.h"
-#include "tests/support/temp_dir.h"
 #include "logging/log_line.h"
 #include "logging/log_message.h"
 #include "logging/logger.h"
 #include "logging/split_user_name.h"
+#include "tests/support/joined_threads.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/wait_limits.h"
 #include "winutil/critical_section.h"
 #include "winutil/identity.h"
 
@@ -35,14 +35,14 @@ std::wstring SampleLine() {
     entry.ThreadId = ::GetCurrentThreadId();
     ::GetSystemTimeAsFileTime(&entry.Time);
     entry.Level = kSampleLevel;
-    return FormatLogLine(entry, 0xFFFFFFFF);
+    return FormatLogLine(entry, kAllLineFields);
 }
 
 double MeasureWriter(size_t threads, size_t entries, const std::string& suffix) {
     BenchLogger logger(OutputFile);
     const size_t perThread = entries / threads;
     SpinBarrier start(threads + 1, "the submitting threads to start");
-    BenchThreads submitters;
+    JoinedThreads submitters(&PrintFailure);
     for (size_t t = 0; t < threads; ++t) {
         submitters.Start([&] {
             start.ArriveAndWait();
@@ -53,7 +53,7 @@ double MeasureWriter(size_t threads, size_t entries, const std::string& suffix) 
     }
     start.ArriveAndWait();
     const Stopwatch::Ticks begin = Stopwatch::Now();
-    submitters.JoinWithin(kPartWaitLimitMs, "the submitting threads to submit their entries");
+    submitters.JoinWithin(kLongRunLimitMs, "the submitting threads to submit their entries");
     const bool stoppedInTime = logger.Stop();
     const Stopwatch::Ticks end = Stopwatch::Now();
 
@@ -62,7 +62,7 @@ double MeasureWriter(size_t threads, size_t entries, const std::string& suffix) 
         PrintNote("writer" + suffix +
                   ": StopLogger's wait ran out; timed until the writer thread ended");
     }
-    const size_t lines = CountLogLines(logger.logPath());
+    const size_t lines = CountLogLines(logger.LogPath());
     if (lines != submitted) {
         PrintFailure("writer" + suffix + ": " + std::to_string(submitted) + " entries submitted, " +
                      std::to_string(lines) + " lines written");
@@ -78,7 +78,7 @@ double TimeDrain(size_t entries) {
     BenchLogger logger(OutputFile);
     // The first line creates the file, as the floor's first call does.
     LogMessage(kSampleLevel, kSampleContext, kSampleMessage);
-    WaitForLogLines(logger.logPath(), 1);
+    WaitForLogLines(logger.LogPath(), 1);
     Stopwatch::Ticks begin = 0;
     {
         CriticalSectionGuard holdWriter(LoggerLock());
@@ -93,7 +93,7 @@ double TimeDrain(size_t entries) {
     if (!stoppedInTime) {
         PrintNote("writer_drain: StopLogger's wait ran out; timed until the writer thread ended");
     }
-    const size_t lines = CountLogLines(logger.logPath());
+    const size_t lines = CountLogLines(logger.LogPath());
     if (lines != entries + 1) {
         PrintFailure("writer_drain: " + std::to_string(entries + 1) + " entries queued, " +
                      std::to_string(lines) + " lines written");
@@ -142,7 +142,7 @@ double MeasureFloorBesideSubmitter(size_t entries) {
     writer.All();
     submitter.All();
     SpinBarrier start(2, "the submission floor's thread to start");
-    BenchThreads other;
+    JoinedThreads other(&PrintFailure);
     other.Start([&] {
         start.ArriveAndWait();
         for (size_t i = 0; i < entries; ++i) {
@@ -154,7 +154,7 @@ double MeasureFloorBesideSubmitter(size_t entries) {
     for (size_t i = 0; i < entries; ++i) {
         writer.All();
     }
-    other.JoinWithin(kPartWaitLimitMs, "the submission floor's thread to end");
+    other.JoinWithin(kLongRunLimitMs, "the submission floor's thread to end");
     const Stopwatch::Ticks end = Stopwatch::Now();
     return static_cast<double>(entries) / Stopwatch::Seconds(begin, end);
 }

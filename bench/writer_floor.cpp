@@ -3,12 +3,16 @@
 #include "logging/log_file.h"
 #include "logging/logger.h"
 #include "winutil/critical_section.h"
+#include "winutil/file_system.h"
 
 WriterFloor::WriterFloor(std::wstring logPath, std::wstring line)
     : mutex_(::CreateMutexW(nullptr, FALSE, nullptr)),
       event_(::CreateEventW(nullptr, FALSE, FALSE, nullptr)),
       logPath_(std::move(logPath)),
-      line_(std::move(line)) {}
+      line_(std::move(line)) {
+    // The long-path form, as the writer opens its log.
+    AddLongPathPrefix(&logPath_);
+}
 
 void WriterFloor::Pop() noexcept {
     if (::WaitForSingleObject(mutex_.get(), INFINITE) == WAIT_OBJECT_0) {

@@ -18,8 +18,9 @@ class WriterFloor {
     // The conversions of the time text: UTC calendar time, local calendar time, local
     // file time for the offset.
     void TimeText() noexcept;
-    // LoggerLock entered and left around the file step: the log file opened with the
-    // logger's access and sharing, its size read, the end sought, the line written, closed.
+    // LoggerLock entered and left around the file step: the log file opened in its long-path
+    // form with the logger's access and sharing, its size read, the end sought, the line
+    // written, closed.
     void LockedFileStep() noexcept;
 
     void All() noexcept {

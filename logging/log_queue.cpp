@@ -9,6 +9,8 @@ namespace {
 // died while it was relinking nodes, so the list cannot be trusted. The wait still made us
 // the owner in that case, and the mutex is released all the same, so that one broken wait
 // does not leave every later Push and Pop blocked behind a thread that holds it forever.
+// The rotation lock (log_rotation_lock.cpp) counts an abandoned mutex as held instead: it
+// guards no data of its own, so nothing is left half done behind it.
 class [[nodiscard]] MutexGuard {
   public:
     explicit MutexGuard(HANDLE mutex) noexcept

@@ -63,7 +63,10 @@ LogRotationLock::LogRotationLock(const std::wstring& logPath, DWORD timeoutMs) n
         return;
     }
     // An abandoned lock belongs to a run that ended inside its rotation; it is ours now, and
-    // so is its release.
+    // so is its release. Unlike the queue's mutex (log_queue.cpp), which counts as not
+    // acquired then because the list it guards may be half relinked, this lock guards no
+    // data: a rename happens whole or not at all, and the size is tested again under the
+    // lock, so nothing is left half done.
     const DWORD wait = ::WaitForSingleObject(mutex_.get(), timeoutMs);
     held_ = wait == WAIT_OBJECT_0 || wait == WAIT_ABANDONED;
     timedOut_ = wait == WAIT_TIMEOUT;

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <utility>
 
 #include "logging/log_writer.h"
 #include "logging/logger.h"
@@ -48,13 +49,11 @@ DWORD StartLogger() {
 
     // The new thread waits for LoggerLock before it handles its first entry, so it never
     // sees the Logger half started.
-    const uintptr_t thread =
-        beginThread.load()(nullptr, 0, &StartLoggerThreadProc, &logger, 0, nullptr);
-    if (thread == 0) {
+    UniqueHandle thread = StartCrtThread(&StartLoggerThreadProc, &logger, beginThread.load());
+    if (!thread) {
         return ErrnoToWin32Error(errno);
     }
-    // NOLINTNEXTLINE(performance-no-int-to-ptr): _beginthreadex returns the handle as an integer.
-    logger.WriterThread.reset(reinterpret_cast<HANDLE>(thread));
+    logger.WriterThread = std::move(thread);
     logger.Running = true;
     return ERROR_SUCCESS;
 }

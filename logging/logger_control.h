@@ -1,9 +1,9 @@
 // Bringing the logger into and out of service.
 #pragma once
 
-#include <cstdint>
 #include <string>
 
+#include "winutil/crt_thread.h"
 #include "winutil/windows_api.h"
 
 // Sets LogFilePath from the executable's path unless it is set already.
@@ -36,8 +36,7 @@ void SetRegisterEventSourceFunction(RegisterEventSourceFunction function) noexce
 
 // The writer thread's creation, _beginthreadex unless a test put its own in place; null puts
 // _beginthreadex back. A failure returns 0 and leaves the reason in errno.
-using BeginThreadFunction = std::uintptr_t(__cdecl*)(void*, unsigned, unsigned(__stdcall*)(void*),
-                                                     void*, unsigned, unsigned*);
+using ::BeginThreadFunction;
 void SetBeginThreadFunction(BeginThreadFunction function) noexcept;
 
 }  // namespace details

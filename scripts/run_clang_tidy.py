@@ -4,7 +4,7 @@
 Every translation unit of app/, energy/, logging/, winutil/, tests/ and bench/ in the build's
 compile database is compiled a second time, by clang 14 for the same target with the defines
 and flags of the MinGW-w64 build, and the code that the tests and the tool rest on is analysed
-by clang-tidy with the checks in .clang-tidy. Prints the findings; exits 0 when there are none,
+by clang-tidy with the checks in .clang-tidy; the tests and the benchmark get its naming check. Prints the findings; exits 0 when there are none,
 1 when there are, and 2 when it cannot run at all (no unit of ours, no cross headers).
 
 Usage: scripts/run_clang_tidy.py DATABASE WORK CACHE JOBS
@@ -16,10 +16,12 @@ clang-tidy takes about ten seconds per unit (it matches over all of windows.h, l
 GoogleTest), and on a two-core machine it would take half of the test command. So it analyses
 the code that the tests and the tool rest on: app/, energy/, logging/, winutil/, the test
 helpers, the programs of the tests, and the first variant of a file that is built several
-times with other defines (the fixture libraries). The rest gets the clang compile with its
-warnings only: the test files themselves (tests/<folder>/*_test.cpp, mostly GoogleTest's
-macros), the benchmark, which only prints figures, and the further variants of a file already
-analysed. A unit that passed is remembered in CACHE under a hash of everything its result
+times with other defines (the fixture libraries). The test files themselves
+(tests/<folder>/*_test.cpp, mostly GoogleTest's macros) and the benchmark, which only prints
+figures, get clang-tidy with the naming check alone (readability-identifier-naming, whose
+rule and exceptions .clang-tidy holds), so that one naming rule holds for every file of ours;
+it costs little beyond the parse. The further variants of a file already analysed get the
+clang compile with its warnings only. A unit that passed is remembered in CACHE under a hash of everything its result
 depends on: its preprocessed text with comments (so NOLINT marks count), its command,
 .clang-tidy, the clang-tidy version and this program. Only that exact input is skipped next
 time; anything with a finding is checked again on every run.
@@ -153,12 +155,15 @@ def plan_units(entries, work):
         relative = os.path.relpath(path, ROOT)
         test_file = relative.startswith("tests" + os.sep) and path.endswith("_test.cpp")
         bench_file = relative.startswith("bench" + os.sep)
-        tidy = not (test_file or bench_file or path in analysed)
-        if tidy:
-            analysed.add(path)
+        if path in analysed:
+            mode = "compile"
+        elif test_file or bench_file:
+            mode = "naming"
+        else:
+            mode = "tidy"
+        analysed.add(path)
         units.append({"folder": folder, "directory": directory, "path": path,
-                      "command": command, "database": database,
-                      "mode": "tidy" if tidy else "compile"})
+                      "command": command, "database": database, "mode": mode})
     return units
 
 
@@ -186,7 +191,10 @@ def check_unit(unit, salt_, cache, filter_):
     if unit["mode"] == "compile":
         command, cwd = unit["command"], unit["directory"]
     else:
-        command = ["clang-tidy", "--quiet", "--checks=clang-diagnostic-*",
+        checks = "clang-diagnostic-*"
+        if unit["mode"] == "naming":
+            checks = "-*,clang-diagnostic-*,readability-identifier-naming"
+        command = ["clang-tidy", "--quiet", "--checks=" + checks,
                    "--header-filter=" + filter_, "-p", folder, path]
         cwd = ROOT
     run = subprocess.run(command, cwd=cwd, capture_output=True)
@@ -260,8 +268,10 @@ def main(database, work, cache, jobs):
         print(error, file=sys.stderr)
         return 2
     tidy_units = sum(1 for unit in units if unit["mode"] == "tidy")
-    print("static checks: clang over %d translation units, clang-tidy over %d of them, "
-          "%d at a time" % (len(units), tidy_units, jobs), flush=True)
+    naming_units = sum(1 for unit in units if unit["mode"] == "naming")
+    print("static checks: clang over %d translation units, clang-tidy over %d of them and its "
+          "naming check alone over %d more, %d at a time"
+          % (len(units), tidy_units, naming_units, jobs), flush=True)
 
     filter_ = header_filter()
     salt_ = salt(filter_)

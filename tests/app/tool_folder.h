@@ -15,7 +15,7 @@
 class ToolFolder {
   public:
     explicit ToolFolder(const char* fixtureDll = nullptr) {
-        EXPECT_TRUE(::CopyFileW(BuildTreePath(ENERGYCONV_TOOL_EXE).c_str(), exe().c_str(), TRUE))
+        EXPECT_TRUE(::CopyFileW(BuildTreePath(ENERGYCONV_TOOL_EXE).c_str(), Exe().c_str(), TRUE))
             << ::GetLastError();
         if (fixtureDll != nullptr) {
             EXPECT_TRUE(::CopyFileW(BuildTreePath(fixtureDll).c_str(),
@@ -24,8 +24,8 @@ class ToolFolder {
         }
     }
 
-    std::wstring exe() const { return dir_ / L"energyconv.exe"; }
-    std::wstring logPath() const { return exe() + L".log"; }
+    std::wstring Exe() const { return dir_ / L"energyconv.exe"; }
+    std::wstring LogPath() const { return Exe() + L".log"; }
     std::wstring operator/(const std::wstring& name) const { return dir_ / name; }
 
     // Runs the tool from a working folder of its own, which holds nothing, with `environment`
@@ -34,10 +34,10 @@ class ToolFolder {
                     const decltype(ChildOptions::environment)& environment = {},
                     DWORD timeoutMs = ChildOptions{}.timeoutMs) const {
         ChildOptions options;
-        options.workingDirectory = workingDir_.path();
+        options.workingDirectory = workingDir_.Path();
         options.environment = environment;
         options.timeoutMs = timeoutMs;
-        return RunChild(exe(), args, options);
+        return RunChild(Exe(), args, options);
     }
 
   private:

@@ -9,11 +9,11 @@
 #include "tests/app/tool_folder.h"
 #include "tests/support/build_tree.h"
 #include "tests/support/child_process.h"
-#include "tests/support/log_reader.h"
 #include "tests/support/parsed_log_line.h"
 #include "tests/support/started_logger.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_log_reader.h"
 #include "winutil/error_message.h"
 #include "winutil/unique_handle.h"
 #include "winutil/windows_api.h"
@@ -45,7 +45,7 @@ TEST(ToolInput, AwkwardArgumentsReachTheFunctionUnchanged) {
         expected.push_back(L'\0');
         EXPECT_TRUE(Utf16LeToWide(ReadFileBytes(tool / L"arguments.bin")) == expected);
         // The arguments never reach the log: one well-formed line.
-        const std::vector<std::wstring> lines = ReadLogLines(tool.logPath());
+        const std::vector<std::wstring> lines = ReadLogLines(tool.LogPath());
         ASSERT_EQ(lines.size(), 1u);
         const auto line = ParseLogLine(lines[0]);
         ASSERT_TRUE(line) << testing::PrintToString(lines[0]);
@@ -58,9 +58,9 @@ TEST(ToolInput, ALogHeldWithoutWriteSharingLosesOnlyTheFileLine) {
     ToolFolder tool(ENERGYCONV_FIXTURE_RESULT);
     ASSERT_TRUE(WriteFileBytes(tool / L"result.txt", "5"));
     const std::string earlier = std::string("\xFF\xFE", 2) + std::string("o\0l\0d\0\r\0\n\0", 10);
-    ASSERT_TRUE(WriteFileBytes(tool.logPath(), earlier));
+    ASSERT_TRUE(WriteFileBytes(tool.LogPath(), earlier));
     // Readers only: the tool's open for appending is refused.
-    UniqueFileHandle holder(::CreateFileW(tool.logPath().c_str(), GENERIC_READ, FILE_SHARE_READ,
+    UniqueFileHandle holder(::CreateFileW(tool.LogPath().c_str(), GENERIC_READ, FILE_SHARE_READ,
                                           nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(holder) << ::GetLastError();
 
@@ -74,7 +74,7 @@ TEST(ToolInput, ALogHeldWithoutWriteSharingLosesOnlyTheFileLine) {
     }
     EXPECT_EQ(WithoutCarriageReturns(run.stdErr), WithoutCarriageReturns(expected + "\n"));
     holder.reset();
-    EXPECT_EQ(ReadFileBytes(tool.logPath()), earlier);
+    EXPECT_EQ(ReadFileBytes(tool.LogPath()), earlier);
 }
 
 }  // namespace

@@ -11,11 +11,11 @@
 #include "tests/app/tool_folder.h"
 #include "tests/support/build_tree.h"
 #include "tests/support/child_process.h"
-#include "tests/support/log_reader.h"
 #include "tests/support/parsed_log_line.h"
 #include "tests/support/started_logger.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_log_reader.h"
 #include "winutil/error_message.h"
 #include "winutil/windows_api.h"
 
@@ -70,7 +70,7 @@ TEST(ToolRun, WrongArgumentCountGives87AndLoadsNothing) {
     for (const auto& args : argumentLists) {
         SCOPED_TRACE(testing::PrintToString(args));
         ToolFolder tool(ENERGYCONV_FIXTURE_LOAD_MARKER);
-        ExpectErrorRun(tool.Run(args), ERROR_INVALID_PARAMETER, kUsage, tool.logPath());
+        ExpectErrorRun(tool.Run(args), ERROR_INVALID_PARAMETER, kUsage, tool.LogPath());
         EXPECT_EQ(::GetFileAttributesW((tool / L"loaded.marker").c_str()), INVALID_FILE_ATTRIBUTES);
     }
 }
@@ -107,7 +107,7 @@ TEST(ToolRun, LoadFailureGivesTheLoadError) {
         SCOPED_TRACE(c.name);
         ToolFolder tool(c.fixture);
         ExpectErrorRun(tool.Run({L"in.txt", L"out.html"}), c.code,
-                       L"LoadLibrary failed with: " + GetErrorMessage(c.code), tool.logPath());
+                       L"LoadLibrary failed with: " + GetErrorMessage(c.code), tool.LogPath());
     }
 }
 
@@ -117,8 +117,8 @@ TEST(ToolRun, LibraryInTheWorkingFolderIsNotLoaded) {
     ASSERT_TRUE(::CopyFileW(BuildTreePath(ENERGYCONV_FIXTURE_LOAD_MARKER).c_str(),
                             (working / L"energy.dll").c_str(), TRUE));
     ChildOptions options;
-    options.workingDirectory = working.path();
-    const ChildResult run = RunChild(tool.exe(), {L"in.txt", L"out.html"}, options);
+    options.workingDirectory = working.Path();
+    const ChildResult run = RunChild(tool.Exe(), {L"in.txt", L"out.html"}, options);
     EXPECT_EQ(run.exitCode, static_cast<DWORD>(ERROR_MOD_NOT_FOUND));
     EXPECT_EQ(::GetFileAttributesW((working / L"loaded.marker").c_str()), INVALID_FILE_ATTRIBUTES);
 }
@@ -128,20 +128,20 @@ TEST(ToolRun, LibraryFoundOnlyAlongPathIsNotLoaded) {
     TempDir onPath;
     ASSERT_TRUE(::CopyFileW(BuildTreePath(ENERGYCONV_FIXTURE_LOAD_MARKER).c_str(),
                             (onPath / L"energy.dll").c_str(), TRUE));
-    std::wstring path = onPath.path();
+    std::wstring path = onPath.Path();
     if (const wchar_t* inherited = _wgetenv(L"PATH"); inherited != nullptr) {
         path += L";" + std::wstring(inherited);
     }
     ExpectErrorRun(tool.Run({L"in.txt", L"out.html"}, {{L"PATH", path}}), ERROR_MOD_NOT_FOUND,
                    L"LoadLibrary failed with: " + GetErrorMessage(ERROR_MOD_NOT_FOUND),
-                   tool.logPath());
+                   tool.LogPath());
     EXPECT_EQ(::GetFileAttributesW((onPath / L"loaded.marker").c_str()), INVALID_FILE_ATTRIBUTES);
 }
 
 TEST(ToolRun, MissingExportGives127) {
     ToolFolder tool(ENERGYCONV_FIXTURE_NO_EXPORT);
     ExpectErrorRun(tool.Run({L"in.txt", L"out.html"}), ERROR_PROC_NOT_FOUND,
-                   L"Function ConvertEnergyDossier not found", tool.logPath());
+                   L"Function ConvertEnergyDossier not found", tool.LogPath());
 }
 
 TEST(ToolRun, FailedConversionExitsWithTheFunctionsResult) {
@@ -169,7 +169,7 @@ TEST(ToolRun, FailedConversionExitsWithTheFunctionsResult) {
         ToolFolder tool(ENERGYCONV_FIXTURE_RESULT);
         ASSERT_TRUE(WriteFileBytes(tool / L"result.txt", c.result));
         ExpectErrorRun(tool.Run({L"in.txt", L"out.html"}), c.code,
-                       L"ConvertEnergyDossier failed with: " + c.text, tool.logPath());
+                       L"ConvertEnergyDossier failed with: " + c.text, tool.LogPath());
     }
 }
 
@@ -191,7 +191,7 @@ TEST(ToolRun, ExceptionFromTheLibraryGives1627) {
         SCOPED_TRACE(c.name);
         ToolFolder tool(c.fixture);
         ExpectErrorRun(tool.Run({L"in.txt", L"out.html"}), ERROR_FUNCTION_FAILED, c.message,
-                       tool.logPath());
+                       tool.LogPath());
     }
 }
 
@@ -222,7 +222,7 @@ TEST(ToolRun, ACrashInsideTheLibraryEndsTheRunWithItsOwnCodeAndOneLine) {
         EXPECT_EQ(run.exitCode, c.code);
         EXPECT_EQ(run.stdErr, c.line);
         EXPECT_EQ(run.stdOut, "");
-        EXPECT_EQ(ReadLogLines(tool.logPath()).size(), 0u);
+        EXPECT_EQ(ReadLogLines(tool.LogPath()).size(), 0u);
     }
 }
 
@@ -233,7 +233,7 @@ TEST(ToolRun, SuccessSaysSoOnStandardOutput) {
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_EQ(WithoutCarriageReturns(run.stdOut), "Finished successfully\n");
     EXPECT_EQ(run.stdErr, "");
-    const ParsedLogLine line = OnlyLine(tool.logPath());
+    const ParsedLogLine line = OnlyLine(tool.LogPath());
     EXPECT_EQ(line.tag, L"INFO ");
     EXPECT_EQ(line.message, L"Finished successfully");
 }
@@ -243,13 +243,13 @@ TEST(ToolRun, EachRunAppendsOneLineToTheLogBesideTheExe) {
     ASSERT_TRUE(WriteFileBytes(tool / L"result.txt", "0"));
     for (int run = 0; run < 3; ++run) {
         EXPECT_EQ(tool.Run({L"in.txt", L"out.html"}).exitCode, 0u);
-        EXPECT_EQ(ReadLogLines(tool.logPath()).size(), static_cast<size_t>(run + 1));
+        EXPECT_EQ(ReadLogLines(tool.LogPath()).size(), static_cast<size_t>(run + 1));
     }
     EXPECT_EQ(tool.Run({}).exitCode, static_cast<DWORD>(ERROR_INVALID_PARAMETER));
-    const std::string bytes = ReadFileBytes(tool.logPath());
+    const std::string bytes = ReadFileBytes(tool.LogPath());
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
-    const std::vector<std::wstring> lines = ReadLogLines(tool.logPath());
+    const std::vector<std::wstring> lines = ReadLogLines(tool.LogPath());
     ASSERT_EQ(lines.size(), 4u);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(ParseLine(lines[i]).message, L"Finished successfully");
@@ -260,7 +260,7 @@ TEST(ToolRun, EachRunAppendsOneLineToTheLogBesideTheExe) {
 TEST(ToolRun, UnwritableLogChangesNeitherExitCodeNorConsole) {
     ToolFolder tool(ENERGYCONV_FIXTURE_RESULT);
     ASSERT_TRUE(WriteFileBytes(tool / L"result.txt", "5"));
-    ASSERT_TRUE(::CreateDirectoryW(tool.logPath().c_str(), nullptr));
+    ASSERT_TRUE(::CreateDirectoryW(tool.LogPath().c_str(), nullptr));
     const ChildResult run = tool.Run({L"in.txt", L"out.html"});
     EXPECT_EQ(run.exitCode, static_cast<DWORD>(ERROR_ACCESS_DENIED));
     EXPECT_EQ(run.stdOut, "");
@@ -276,7 +276,7 @@ TEST(ToolRun, SlowConversionStillGetsItsLineWritten) {
     const ChildResult run = tool.Run({L"in.txt", L"out.html"});
     EXPECT_EQ(run.exitCode, 0u);
     EXPECT_NE(::GetFileAttributesW((tool / L"returned.marker").c_str()), INVALID_FILE_ATTRIBUTES);
-    EXPECT_EQ(OnlyLine(tool.logPath()).message, L"Finished successfully");
+    EXPECT_EQ(OnlyLine(tool.LogPath()).message, L"Finished successfully");
 }
 
 }  // namespace

@@ -58,23 +58,23 @@ class LogFileTest : public testing::Test {
   protected:
     void TearDown() override {
         // Nothing here may log: the writer thread that calls these must never queue entries.
-        EXPECT_TRUE(log.Take().empty());
+        EXPECT_TRUE(log_.Take().empty());
     }
 
     // What a rotation that renamed nothing hands back: the full log "full" itself, no copy.
     void ExpectTheFullLogKept(const UniqueFileHandle& reopened) const {
         ASSERT_TRUE(reopened);
         EXPECT_EQ(SizeOf(reopened.get()), 4);
-        EXPECT_TRUE(FilesMatching(dir.path(), L"tool.exe.*.log").empty());
+        EXPECT_TRUE(FilesMatching(dir_.Path(), L"tool.exe.*.log").empty());
     }
 
-    TempDir dir;
-    AcceptingLogger log;
-    std::wstring logPath = dir / L"tool.exe.log";
+    TempDir dir_;
+    AcceptingLogger log_;
+    std::wstring logPath_ = dir_ / L"tool.exe.log";
 };
 
 TEST_F(LogFileTest, OpenCreatesTheFolderChainAndAppendsWithoutASeek) {
-    const std::wstring path = dir / L"a\\b\\c\\tool.exe.log";
+    const std::wstring path = dir_ / L"a\\b\\c\\tool.exe.log";
     {
         UniqueFileHandle file = OpenLogFile(path);
         ASSERT_TRUE(file);
@@ -89,15 +89,15 @@ TEST_F(LogFileTest, OpenCreatesTheFolderChainAndAppendsWithoutASeek) {
 }
 
 TEST_F(LogFileTest, OpenFailsWhenAFileStandsWhereTheFolderShouldBe) {
-    ASSERT_TRUE(WriteFileBytes(dir / L"blocker", "x"));
-    EXPECT_FALSE(OpenLogFile(dir / L"blocker\\sub\\tool.exe.log"));
-    EXPECT_FALSE(OpenLogFile(dir / L"blocker\\tool.exe.log"));
+    ASSERT_TRUE(WriteFileBytes(dir_ / L"blocker", "x"));
+    EXPECT_FALSE(OpenLogFile(dir_ / L"blocker\\sub\\tool.exe.log"));
+    EXPECT_FALSE(OpenLogFile(dir_ / L"blocker\\tool.exe.log"));
 }
 
 TEST_F(LogFileTest, OpenSharesTheFileForReadWriteAndDelete) {
-    UniqueFileHandle file = OpenLogFile(logPath);
+    UniqueFileHandle file = OpenLogFile(logPath_);
     ASSERT_TRUE(file);
-    UniqueFileHandle other(::CreateFileW(logPath.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
+    UniqueFileHandle other(::CreateFileW(logPath_.c_str(), GENERIC_READ | GENERIC_WRITE | DELETE,
                                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                          nullptr, OPEN_EXISTING, 0, nullptr));
     EXPECT_TRUE(other);
@@ -134,7 +134,7 @@ void CheckRotationUnderTheLocalTime(const TempDir& dir) {
 
     ASSERT_TRUE(reopened);
     EXPECT_EQ(SizeOf(reopened.get()), 0);
-    const auto copies = FilesMatching(dir.path(), L"tool.exe.*.log");
+    const auto copies = FilesMatching(dir.Path(), L"tool.exe.*.log");
     ASSERT_EQ(copies.size(), 1u);
     const std::wstring& name = copies[0];
     ASSERT_EQ(name.size(), std::wstring(L"tool.exe.").size() + 23 + 4);
@@ -148,7 +148,7 @@ void CheckRotationUnderTheLocalTime(const TempDir& dir) {
 }
 
 TEST_F(LogFileTest, RotateMovesTheLogAsideUnderALocalTimeStampAndReopens) {
-    CheckRotationUnderTheLocalTime(dir);
+    CheckRotationUnderTheLocalTime(dir_);
 }
 
 // In UTC, local time and UTC give the same stamp, so the rotation also runs in a zone far from
@@ -191,7 +191,7 @@ TEST_F(LogFileTest, KeepsTheThreeNewestOnceMoreThanFourExist) {
         ASSERT_TRUE(reopened);
         EXPECT_TRUE(Exists(rowLogPath));
 
-        const auto copies = FilesMatching(rowDir.path(), L"tool.exe.*.log");
+        const auto copies = FilesMatching(rowDir.Path(), L"tool.exe.*.log");
         EXPECT_EQ(copies.size(), c.copiesAfter);
         // Whatever was deleted, it was the oldest ones.
         for (int i = 0; i < c.earlierCopies; ++i) {
@@ -206,62 +206,62 @@ TEST_F(LogFileTest, KeepsTheThreeNewestOnceMoreThanFourExist) {
 }
 
 TEST_F(LogFileTest, AgeIsTheLastWriteTimeNotTheStampInTheName) {
-    MakeFile(dir / L"tool.exe.2030-01-01 00-00-00-000.log", 50);  // latest name, oldest file
-    MakeFile(dir / L"tool.exe.2020-01-01 00-00-01-000.log", 1);
-    MakeFile(dir / L"tool.exe.2020-01-01 00-00-02-000.log", 2);
-    MakeFile(dir / L"tool.exe.2020-01-01 00-00-03-000.log", 3);
-    MakeFile(logPath, 0, "full");
-    ASSERT_TRUE(RotateLogFile(OpenLogFile(logPath), logPath, kFullerThan));
-    const auto copies = FilesMatching(dir.path(), L"tool.exe.*.log");
+    MakeFile(dir_ / L"tool.exe.2030-01-01 00-00-00-000.log", 50);  // latest name, oldest file
+    MakeFile(dir_ / L"tool.exe.2020-01-01 00-00-01-000.log", 1);
+    MakeFile(dir_ / L"tool.exe.2020-01-01 00-00-02-000.log", 2);
+    MakeFile(dir_ / L"tool.exe.2020-01-01 00-00-03-000.log", 3);
+    MakeFile(logPath_, 0, "full");
+    ASSERT_TRUE(RotateLogFile(OpenLogFile(logPath_), logPath_, kFullerThan));
+    const auto copies = FilesMatching(dir_.Path(), L"tool.exe.*.log");
     EXPECT_EQ(copies.size(), 3u);
-    EXPECT_FALSE(Exists(dir / L"tool.exe.2030-01-01 00-00-00-000.log"));
-    EXPECT_FALSE(Exists(dir / L"tool.exe.2020-01-01 00-00-03-000.log"));
-    EXPECT_TRUE(Exists(dir / L"tool.exe.2020-01-01 00-00-01-000.log"));
+    EXPECT_FALSE(Exists(dir_ / L"tool.exe.2030-01-01 00-00-00-000.log"));
+    EXPECT_FALSE(Exists(dir_ / L"tool.exe.2020-01-01 00-00-03-000.log"));
+    EXPECT_TRUE(Exists(dir_ / L"tool.exe.2020-01-01 00-00-01-000.log"));
 }
 
 TEST_F(LogFileTest, DirectoriesAreNeitherCountedNorDeleted) {
-    ASSERT_TRUE(::CreateDirectoryW((dir / L"tool.exe.folder.log").c_str(), nullptr));
-    MakeCopies(dir.path(), 3);
-    MakeFile(logPath, 0, "full");
-    ASSERT_TRUE(RotateLogFile(OpenLogFile(logPath), logPath, kFullerThan));
+    ASSERT_TRUE(::CreateDirectoryW((dir_ / L"tool.exe.folder.log").c_str(), nullptr));
+    MakeCopies(dir_.Path(), 3);
+    MakeFile(logPath_, 0, "full");
+    ASSERT_TRUE(RotateLogFile(OpenLogFile(logPath_), logPath_, kFullerThan));
     // Four files and a folder match: nothing is pruned.
-    EXPECT_EQ(FilesMatching(dir.path(), L"tool.exe.*.log").size(), 4u);
-    EXPECT_TRUE(DirectoryExists(dir / L"tool.exe.folder.log"));
+    EXPECT_EQ(FilesMatching(dir_.Path(), L"tool.exe.*.log").size(), 4u);
+    EXPECT_TRUE(DirectoryExists(dir_ / L"tool.exe.folder.log"));
 }
 
 TEST_F(LogFileTest, AnyFileThatFitsThePatternCounts) {
-    MakeFile(dir / L"tool.exe.old.log", 10);
-    MakeCopies(dir.path(), 3);
-    MakeFile(logPath, 0, "full");
-    ASSERT_TRUE(RotateLogFile(OpenLogFile(logPath), logPath, kFullerThan));
-    EXPECT_EQ(FilesMatching(dir.path(), L"tool.exe.*.log").size(), 3u);
-    EXPECT_FALSE(Exists(dir / L"tool.exe.old.log"));
-    EXPECT_FALSE(Exists(dir / L"tool.exe.copy2.log"));
+    MakeFile(dir_ / L"tool.exe.old.log", 10);
+    MakeCopies(dir_.Path(), 3);
+    MakeFile(logPath_, 0, "full");
+    ASSERT_TRUE(RotateLogFile(OpenLogFile(logPath_), logPath_, kFullerThan));
+    EXPECT_EQ(FilesMatching(dir_.Path(), L"tool.exe.*.log").size(), 3u);
+    EXPECT_FALSE(Exists(dir_ / L"tool.exe.old.log"));
+    EXPECT_FALSE(Exists(dir_ / L"tool.exe.copy2.log"));
 }
 
 TEST_F(LogFileTest, AFailedRenameLeavesTheFullFileInPlaceAndHandsItBack) {
-    MakeFile(logPath, 0, "full");
+    MakeFile(logPath_, 0, "full");
     // Another handle without delete sharing: the file cannot be moved.
-    const UniqueFileHandle holder = HoldAgainstRenameAndDelete(logPath);
+    const UniqueFileHandle holder = HoldAgainstRenameAndDelete(logPath_);
     ASSERT_TRUE(holder);
-    ExpectTheFullLogKept(RotateLogFile(OpenLogFile(logPath), logPath, kFullerThan));
+    ExpectTheFullLogKept(RotateLogFile(OpenLogFile(logPath_), logPath_, kFullerThan));
 }
 
 TEST_F(LogFileTest, ADeletionThatFailsLeavesTheOtherDeletionsGoing) {
     // Seven copies after the rename; the four oldest go, the youngest of them first.
-    MakeCopies(dir.path(), 6);
-    MakeFile(logPath, 0, "full");
+    MakeCopies(dir_.Path(), 6);
+    MakeFile(logPath_, 0, "full");
     // Open without delete sharing: this one copy cannot be deleted.
-    UniqueFileHandle holder = HoldAgainstRenameAndDelete(dir / L"tool.exe.copy2.log");
+    UniqueFileHandle holder = HoldAgainstRenameAndDelete(dir_ / L"tool.exe.copy2.log");
     ASSERT_TRUE(holder) << ::GetLastError();
-    ASSERT_TRUE(RotateLogFile(OpenLogFile(logPath), logPath, kFullerThan));
+    ASSERT_TRUE(RotateLogFile(OpenLogFile(logPath_), logPath_, kFullerThan));
     holder.reset();
-    const auto copies = FilesMatching(dir.path(), L"tool.exe.*.log");
+    const auto copies = FilesMatching(dir_.Path(), L"tool.exe.*.log");
     EXPECT_EQ(copies.size(), 4u);
-    EXPECT_TRUE(Exists(dir / L"tool.exe.copy2.log"));
+    EXPECT_TRUE(Exists(dir_ / L"tool.exe.copy2.log"));
     for (const wchar_t* gone :
          {L"tool.exe.copy3.log", L"tool.exe.copy4.log", L"tool.exe.copy5.log"}) {
-        EXPECT_FALSE(Exists(dir / gone)) << testing::PrintToString(std::wstring(gone));
+        EXPECT_FALSE(Exists(dir_ / gone)) << testing::PrintToString(std::wstring(gone));
     }
 }
 
@@ -280,11 +280,11 @@ class FixedRotationClockTest : public LogFileTest {
 
 TEST_F(FixedRotationClockTest, ARenameNeverReplacesACopyAndALaterStampTakesTheFullLog) {
     rotationTime = {2024, 3, 2, 5, 7, 8, 9, 10};
-    const std::wstring taken = dir / L"tool.exe.2024-03-05 07-08-09-010.log";
+    const std::wstring taken = dir_ / L"tool.exe.2024-03-05 07-08-09-010.log";
     MakeFile(taken, 1, "earlier copy");
-    MakeFile(logPath, 0, "full");
+    MakeFile(logPath_, 0, "full");
 
-    UniqueFileHandle reopened = RotateLogFile(OpenLogFile(logPath), logPath, kFullerThan);
+    UniqueFileHandle reopened = RotateLogFile(OpenLogFile(logPath_), logPath_, kFullerThan);
     ASSERT_TRUE(reopened);
     // The copy keeps its bytes; the full log stays and takes the next line.
     EXPECT_EQ(ReadFileBytes(taken), "earlier copy");
@@ -292,95 +292,95 @@ TEST_F(FixedRotationClockTest, ARenameNeverReplacesACopyAndALaterStampTakesTheFu
     Append(reopened.get(), "+next");
 
     rotationTime.wMilliseconds = 11;
-    reopened = RotateLogFile(std::move(reopened), logPath, kFullerThan);
+    reopened = RotateLogFile(std::move(reopened), logPath_, kFullerThan);
     ASSERT_TRUE(reopened);
     EXPECT_EQ(SizeOf(reopened.get()), 0);
     EXPECT_EQ(ReadFileBytes(taken), "earlier copy");
-    EXPECT_EQ(ReadFileBytes(dir / L"tool.exe.2024-03-05 07-08-09-011.log"), "full+next");
-    EXPECT_EQ(FilesMatching(dir.path(), L"tool.exe.*.log").size(), 2u);
+    EXPECT_EQ(ReadFileBytes(dir_ / L"tool.exe.2024-03-05 07-08-09-011.log"), "full+next");
+    EXPECT_EQ(FilesMatching(dir_.Path(), L"tool.exe.*.log").size(), 2u);
 }
 
 TEST_F(FixedRotationClockTest, ALogThatAnotherRotationMovedAsideIsNotRenamedAgain) {
-    MakeFile(logPath, 0, "full");
+    MakeFile(logPath_, 0, "full");
     // Both handles saw the full file; the first rotation moves it aside and starts a fresh
     // log, into which another line goes before the second handle's rotation runs.
-    UniqueFileHandle first = OpenLogFile(logPath);
-    UniqueFileHandle second = OpenLogFile(logPath);
+    UniqueFileHandle first = OpenLogFile(logPath_);
+    UniqueFileHandle second = OpenLogFile(logPath_);
     ASSERT_TRUE(first && second);
     rotationTime = {2024, 3, 2, 5, 7, 8, 9, 10};
-    UniqueFileHandle fresh = RotateLogFile(std::move(first), logPath, kFullerThan);
+    UniqueFileHandle fresh = RotateLogFile(std::move(first), logPath_, kFullerThan);
     ASSERT_TRUE(fresh);
     Append(fresh.get(), "ok");
     fresh.reset();
 
     rotationTime.wMilliseconds = 11;
-    UniqueFileHandle reopened = RotateLogFile(std::move(second), logPath, kFullerThan);
+    UniqueFileHandle reopened = RotateLogFile(std::move(second), logPath_, kFullerThan);
     ASSERT_TRUE(reopened);
     EXPECT_EQ(SizeOf(reopened.get()), 2);
-    EXPECT_EQ(FilesMatching(dir.path(), L"tool.exe.*.log"),
+    EXPECT_EQ(FilesMatching(dir_.Path(), L"tool.exe.*.log"),
               std::vector<std::wstring>{L"tool.exe.2024-03-05 07-08-09-010.log"});
-    EXPECT_EQ(ReadFileBytes(dir / L"tool.exe.2024-03-05 07-08-09-010.log"), "full");
-    EXPECT_EQ(ReadFileBytes(logPath), "ok");
+    EXPECT_EQ(ReadFileBytes(dir_ / L"tool.exe.2024-03-05 07-08-09-010.log"), "full");
+    EXPECT_EQ(ReadFileBytes(logPath_), "ok");
 }
 
 TEST_F(LogFileTest, ALogAtTheMaximumOrBelowIsNotRenamed) {
     for (const std::uint32_t maximum : {4u, 5u}) {
         SCOPED_TRACE(testing::Message() << "maximum " << maximum);
-        MakeFile(logPath, 0, "full");
-        ExpectTheFullLogKept(RotateLogFile(OpenLogFile(logPath), logPath, maximum));
+        MakeFile(logPath_, 0, "full");
+        ExpectTheFullLogKept(RotateLogFile(OpenLogFile(logPath_), logPath_, maximum));
     }
 }
 
 // Pruning belongs to a rotation: a log that the writer does not rotate leaves the copies alone,
 // even when more than four lie beside it.
 TEST_F(LogFileTest, ALineIntoALogAtTheMaximumLeavesTheCopiesAlone) {
-    MakeCopies(dir.path(), 5);
+    MakeCopies(dir_.Path(), 5);
     const std::string atTheMaximum(
         "\xFF\xFE"
         "f\0u\0l\0l\0",
         10);
-    MakeFile(logPath, 0, atTheMaximum);
-    AppendLogLine(L"next\r\n", logPath, 10);
-    EXPECT_EQ(FilesMatching(dir.path(), L"tool.exe.*.log").size(), 5u);
-    EXPECT_EQ(ReadFileBytes(logPath), atTheMaximum + std::string("n\0e\0x\0t\0\r\0\n\0", 12));
+    MakeFile(logPath_, 0, atTheMaximum);
+    AppendLogLine(L"next\r\n", logPath_, 10);
+    EXPECT_EQ(FilesMatching(dir_.Path(), L"tool.exe.*.log").size(), 5u);
+    EXPECT_EQ(ReadFileBytes(logPath_), atTheMaximum + std::string("n\0e\0x\0t\0\r\0\n\0", 12));
 }
 
 TEST_F(LogFileTest, AFailedReopenStillPrunes) {
-    MakeCopies(dir.path(), 5);
-    MakeFile(logPath, 0, "full");
+    MakeCopies(dir_.Path(), 5);
+    MakeFile(logPath_, 0, "full");
     // Held without any sharing: neither the rename nor the reopen can get at the file.
     UniqueFileHandle holder(
-        ::CreateFileW(logPath.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+        ::CreateFileW(logPath_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(holder);
-    EXPECT_FALSE(RotateLogFile(UniqueFileHandle(), logPath, kFullerThan));
-    EXPECT_EQ(FilesMatching(dir.path(), L"tool.exe.*.log").size(), 3u);
-    EXPECT_FALSE(Exists(dir / L"tool.exe.copy4.log"));
-    EXPECT_TRUE(Exists(dir / L"tool.exe.copy0.log"));
+    EXPECT_FALSE(RotateLogFile(UniqueFileHandle(), logPath_, kFullerThan));
+    EXPECT_EQ(FilesMatching(dir_.Path(), L"tool.exe.*.log").size(), 3u);
+    EXPECT_FALSE(Exists(dir_ / L"tool.exe.copy4.log"));
+    EXPECT_TRUE(Exists(dir_ / L"tool.exe.copy0.log"));
 }
 
 TEST_F(LogFileTest, ABareLogNameRotatesAndPrunesInTheCurrentFolder) {
     wchar_t previous[MAX_PATH];
     ASSERT_NE(::GetCurrentDirectoryW(MAX_PATH, previous), 0u);
-    ASSERT_TRUE(::SetCurrentDirectoryW(dir.path().c_str()));
-    MakeCopies(dir.path(), 4, L"Emergency");
-    MakeFile(dir / L"Emergency.log", 0, "full");
+    ASSERT_TRUE(::SetCurrentDirectoryW(dir_.Path().c_str()));
+    MakeCopies(dir_.Path(), 4, L"Emergency");
+    MakeFile(dir_ / L"Emergency.log", 0, "full");
     UniqueFileHandle reopened =
         RotateLogFile(OpenLogFile(L"Emergency.log"), L"Emergency.log", kFullerThan);
     ::SetCurrentDirectoryW(previous);
 
     ASSERT_TRUE(reopened);
-    const auto copies = FilesMatching(dir.path(), L"Emergency.*.log");
+    const auto copies = FilesMatching(dir_.Path(), L"Emergency.*.log");
     ASSERT_EQ(copies.size(), 3u);
     const auto stamped = std::count_if(copies.begin(), copies.end(), [](const std::wstring& n) {
         return n.size() == std::wstring(L"Emergency.").size() + 23 + 4 &&
                n.starts_with(L"Emergency.2");
     });
     EXPECT_EQ(stamped, 1);
-    EXPECT_TRUE(Exists(dir / L"Emergency.log"));
+    EXPECT_TRUE(Exists(dir_ / L"Emergency.log"));
 }
 
 TEST_F(LogFileTest, ALogPathBeyondTheClassicLimitOpensRotatesAndPrunes) {
-    std::wstring folder = dir.path();
+    std::wstring folder = dir_.Path();
     while (folder.size() < 300) {
         folder += L"\\a_rather_long_folder_name";
     }

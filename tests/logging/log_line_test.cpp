@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr std::uint32_t kAllFields = LineTime | LineThreadId | LineUser | LineLevel | LineContext;
-
 FILETIME UtcFileTime(WORD year, WORD month, WORD day, WORD hour, WORD minute, WORD second,
                      WORD milliseconds) {
     SYSTEMTIME calendar{};
@@ -73,7 +71,7 @@ std::uint64_t ParseTimestampAsUtcTicks(const std::wstring& text) {
 // A row names what its case is about; the rest keeps these values.
 struct LineCase {
     const char* name;
-    std::int32_t level = 1;
+    LogLevel level = LogLevel::Info;
     const wchar_t* domain = L"D";
     const wchar_t* user = L"u";
     std::uint32_t threadId = 1;
@@ -89,26 +87,26 @@ const LineCase kLineCases[] = {
      .user = L"operator",
      .threadId = 4242,
      .message = L"Finished successfully",
-     .fields = kAllFields,
+     .fields = kAllLineFields,
      .expected = L"INFO ,OFFICE,operator,4242,main,Finished successfully\r\n"},
     {.name = "NoTime",
-     .level = 3,
+     .level = LogLevel::Error,
      .domain = L"OFFICE",
      .user = L"operator",
      .threadId = 4242,
      .message = L"Failed",
-     .fields = kAllFields & ~LineTime,
+     .fields = kAllLineFields & ~LineTime,
      .expected = L"ERROR,OFFICE,operator,4242,main,Failed\r\n"},
     {.name = "NoLevel",
-     .level = 3,
+     .level = LogLevel::Error,
      .domain = L"OFFICE",
      .user = L"operator",
      .threadId = 7,
      .message = L"Failed",
-     .fields = kAllFields & ~LineLevel,
+     .fields = kAllLineFields & ~LineLevel,
      .expected = L"OFFICE,operator,7,main,Failed\r\n"},
     {.name = "NoOptionalField",
-     .level = 2,
+     .level = LogLevel::Warning,
      .domain = L"OFFICE",
      .user = L"operator",
      .threadId = 7,
@@ -116,7 +114,7 @@ const LineCase kLineCases[] = {
      .fields = 0,
      .expected = L"just this\r\n"},
     {.name = "EmptyUser",
-     .level = 0,
+     .level = LogLevel::Debug,
      .domain = L"",
      .user = L"",
      .threadId = 12,
@@ -141,7 +139,7 @@ const LineCase kLineCases[] = {
      .message = L"  \tfirst\r\nsecond\n",
      .expected = L"main,first second\r\n"},
     {.name = "BlankBeforeAFinalCrLf",
-     .level = 3,
+     .level = LogLevel::Error,
      .message = L"Disk full. \r\n",
      .expected = L"main,Disk full.\r\n"},
     {.name = "BlanksAfterALeadingCr", .message = L"\r  text", .expected = L"main,text\r\n"},
@@ -166,12 +164,12 @@ const LineCase kLineCases[] = {
      .message = L"%1 %d %s %%",
      .expected = L"%s,%1 %d %s %%\r\n"},
     {.name = "UnknownLevels",
-     .level = 7,
+     .level = static_cast<LogLevel>(7),
      .context = L"c",
      .fields = LineLevel,
      .expected = L"UNKNW,m\r\n"},
     {.name = "NegativeLevel",
-     .level = -1,
+     .level = static_cast<LogLevel>(-1),
      .context = L"c",
      .fields = LineLevel,
      .expected = L"UNKNW,m\r\n"},
@@ -181,7 +179,7 @@ TEST(LogLine, BuildsTheExpectedLine) {
     for (const auto& c : kLineCases) {
         SCOPED_TRACE(c.name);
         LogEntry entry;
-        entry.Level = static_cast<LogLevel>(c.level);
+        entry.Level = c.level;
         entry.UserDomain = c.domain;
         entry.UserName = c.user;
         entry.ThreadId = c.threadId;
@@ -223,24 +221,24 @@ TEST(LogLine, ZeroTimeShowsTheTimeOfWriting) {
 
 TEST(LevelTag, EveryLevelHasItsSixCharacterTag) {
     const struct {
-        std::int32_t level;
+        LogLevel level;
         const wchar_t* tag;
     } cases[] = {
-        {0, L"DEBUG,"},
-        {1, L"INFO ,"},
-        {2, L"WARN ,"},
-        {3, L"ERROR,"},
-        {4, L"CRTCL,"},
-        {5, L"NONE ,"},
-        {6, L"UNKNW,"},
-        {7, L"UNKNW,"},
-        {std::numeric_limits<std::int32_t>::max(), L"UNKNW,"},
-        {-1, L"UNKNW,"},
-        {std::numeric_limits<std::int32_t>::min(), L"UNKNW,"},
+        {LogLevel::Debug, L"DEBUG,"},
+        {LogLevel::Info, L"INFO ,"},
+        {LogLevel::Warning, L"WARN ,"},
+        {LogLevel::Error, L"ERROR,"},
+        {LogLevel::Critical, L"CRTCL,"},
+        {LogLevel::None, L"NONE ,"},
+        {static_cast<LogLevel>(6), L"UNKNW,"},
+        {static_cast<LogLevel>(7), L"UNKNW,"},
+        {static_cast<LogLevel>(std::numeric_limits<std::int32_t>::max()), L"UNKNW,"},
+        {static_cast<LogLevel>(-1), L"UNKNW,"},
+        {static_cast<LogLevel>(std::numeric_limits<std::int32_t>::min()), L"UNKNW,"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.level));
-        EXPECT_STREQ(details::GetLevelTag(static_cast<LogLevel>(c.level)), c.tag);
+        SCOPED_TRACE(static_cast<std::int32_t>(c.level));
+        EXPECT_STREQ(details::GetLevelTag(c.level), c.tag);
     }
 }
 

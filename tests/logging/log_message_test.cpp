@@ -1,7 +1,6 @@
 #include "logging/log_message.h"
 
 #include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <future>
 #include <limits>
@@ -16,28 +15,16 @@
 
 #include "logging/logger.h"
 #include "logging/split_user_name.h"
-#include "tests/support/bounded_wait.h"
 #include "tests/support/entry_tally.h"
 #include "tests/support/failing_allocation.h"
 #include "tests/support/logger_settings_guard.h"
 #include "tests/support/queue_capture.h"
-#include "tests/support/start_on_thread.h"
+#include "tests/support/test_threads.h"
 #include "winutil/file_time.h"
 #include "winutil/identity.h"
 #include "winutil/unique_handle.h"
 
 namespace {
-
-using namespace std::chrono_literals;
-
-// Long enough for any loaded machine; only a deadlock ever reaches it.
-constexpr auto kHangLimit = 20s;
-constexpr auto kHangLimitMs = static_cast<DWORD>(std::chrono::milliseconds(kHangLimit).count());
-// For waits that span the submissions themselves: under Wine each push and pop is a few round
-// trips to the wine server, and tens of thousands of them take half a minute on a loaded
-// machine (the consumer alone trails the producers by 15 s on an idle one).
-constexpr auto kWorkLimit = 120s;
-constexpr auto kWorkLimitMs = static_cast<DWORD>(std::chrono::milliseconds(kWorkLimit).count());
 
 std::uint64_t NowTicks() {
     FILETIME now{};
@@ -57,29 +44,29 @@ TEST(LogMessage, DropsEveryLevelBeforeTheLoggerRuns) {
 TEST(LogMessage, AcceptsLevelsFromMinimumLevelUpInSignedOrder) {
     struct LevelCase {
         LogLevel minimum;
-        std::int32_t level;
+        LogLevel level;
         bool accepted;
     };
     const LevelCase cases[] = {
-        {LogLevel::Warning, 2, true},
-        {LogLevel::Warning, 1, false},
-        {LogLevel::Warning, 3, true},
-        {LogLevel::None, 5, true},
-        {LogLevel::None, 4, false},
-        {LogLevel::None, 6, true},
-        {LogLevel::Debug, -1, false},
-        {LogLevel::Info, std::numeric_limits<std::int32_t>::min(), false},
+        {LogLevel::Warning, LogLevel::Warning, true},
+        {LogLevel::Warning, LogLevel::Info, false},
+        {LogLevel::Warning, LogLevel::Error, true},
+        {LogLevel::None, LogLevel::None, true},
+        {LogLevel::None, LogLevel::Critical, false},
+        {LogLevel::None, static_cast<LogLevel>(6), true},
+        {LogLevel::Debug, static_cast<LogLevel>(-1), false},
+        {LogLevel::Info, static_cast<LogLevel>(std::numeric_limits<std::int32_t>::min()), false},
     };
     AcceptingLogger accepting;
     for (const LevelCase& c : cases) {
-        SCOPED_TRACE(testing::Message()
-                     << "minimum " << static_cast<int>(c.minimum) << ", level " << c.level);
+        SCOPED_TRACE(testing::Message() << "minimum " << static_cast<std::int32_t>(c.minimum)
+                                        << ", level " << static_cast<std::int32_t>(c.level));
         accepting.Apply({.minimumLevel = c.minimum});
-        LogMessage(static_cast<LogLevel>(c.level), L"main", L"boundary");
+        LogMessage(c.level, L"main", L"boundary");
         const auto entries = accepting.Take();
         ASSERT_EQ(entries.size(), c.accepted ? 1u : 0u);
         if (c.accepted) {
-            EXPECT_EQ(static_cast<std::int32_t>(entries[0]->Level), c.level);
+            EXPECT_EQ(entries[0]->Level, c.level);
         }
     }
 }
@@ -92,12 +79,12 @@ TEST(LogMessage, CapturesWhatLineFieldsAskForAndAlwaysTheSid) {
         bool user;
     };
     const FieldsCase cases[] = {
-        {.fields = 0xFFFFFFFF, .time = true, .threadId = true, .user = true},
-        {.fields = 0xFFFFFFFF & ~(LineTime | LineThreadId),
+        {.fields = kAllLineFields, .time = true, .threadId = true, .user = true},
+        {.fields = kAllLineFields & ~(LineTime | LineThreadId),
          .time = false,
          .threadId = false,
          .user = true},
-        {.fields = 0xFFFFFFFF & ~LineUser, .time = true, .threadId = true, .user = false},
+        {.fields = kAllLineFields & ~LineUser, .time = true, .threadId = true, .user = false},
         {.fields = LineLevel | LineContext, .time = false, .threadId = false, .user = false},
         {.fields = LineTime, .time = true, .threadId = false, .user = false},
     };
@@ -202,7 +189,7 @@ TEST(LogMessage, ConcurrentSubmittersLoseNothingAndKeepEachThreadsOrder) {
         TestThreads producers;
         for (int t = 0; t < kThreads; ++t) {
             producers.Start([t, &start, &c] {
-                ASSERT_TRUE(start.ArriveAndWait(kHangLimitMs)) << "the other producers to start";
+                ASSERT_TRUE(start.ArriveAndWait(kStepLimitMs)) << "the other producers to start";
                 for (int i = 0; i < c.perThread; ++i) {
                     c.submit(std::to_wstring(t) + L":" + std::to_wstring(i));
                 }
@@ -211,7 +198,7 @@ TEST(LogMessage, ConcurrentSubmittersLoseNothingAndKeepEachThreadsOrder) {
         producers.JoinWithin(kWorkLimitMs, "the producers to submit their entries");
         TheLogger().Queue.Push(nullptr);
 
-        ASSERT_EQ(consumer.wait_for(kWorkLimit), std::future_status::ready)
+        ASSERT_TRUE(ReadyWithin(consumer, kWorkLimitMs))
             << "the consumer to take every entry and the stop request";
         const Seen seen = consumer.get();
         EXPECT_EQ(seen.error, 0u) << "the consumer ended on a failed Pop";
@@ -249,7 +236,7 @@ TEST(LogMessage, OutOfMemoryReachesTheCallerWithBothLocksFreeAndNothingQueued) {
         const char* const stuck[] = {
             "the checking thread never started", "LoggerLock is still held",
             "the queue's mutex is still held, or its stop request was lost"};
-        ASSERT_EQ(check.wait_for(kHangLimit), std::future_status::ready) << stuck[reached->load()];
+        ASSERT_TRUE(ReadyWithin(check, kStepLimitMs)) << stuck[reached->load()];
         EXPECT_EQ(check.get(), completed ? 1u : 0u);
     }
     EXPECT_TRUE(completed);

@@ -36,6 +36,7 @@ TEST(LogOptions, BitsAndLevelsHaveTheirFixedNumbers) {
         {"OutputConsole", OutputConsole, 0x01},
         {"OutputFile", OutputFile, 0x02},
         {"OutputEventLog", OutputEventLog, 0x04},
+        {"kAllLineFields", kAllLineFields, 0xFFFFFFFF},
         {"UseDefaultOutputs", UseDefaultOutputs, 0x80000000},
         {"LogLevel::Debug", Number(LogLevel::Debug), 0},
         {"LogLevel::Info", Number(LogLevel::Info), 1},

@@ -9,17 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/bounded_wait.h"
-#include "tests/support/start_on_thread.h"
+#include "tests/support/test_threads.h"
 #include "winutil/unique_handle.h"
 
 namespace {
 
 using namespace std::chrono_literals;
-
-// Long enough for any loaded machine; only a deadlock ever reaches it.
-constexpr auto kHangLimit = 20s;
-constexpr auto kHangLimitMs = static_cast<DWORD>(std::chrono::milliseconds(kHangLimit).count());
 
 std::unique_ptr<LogEntry> MakeEntry(const wchar_t* message) {
     auto entry = std::make_unique<LogEntry>();
@@ -61,7 +56,7 @@ TEST(LogQueue, PopWaitsOnAnEmptyQueueForEachPushAndForTheStopRequest) {
     auto first = StartPop(queue);
     EXPECT_EQ(first.wait_for(300ms), std::future_status::timeout) << "Pop returned unasked";
     queue.Push(MakeEntry(L"first"));
-    ASSERT_EQ(first.wait_for(kHangLimit), std::future_status::ready);
+    ASSERT_TRUE(ReadyWithin(first, kStepLimitMs));
     Popped popped = first.get();
     ASSERT_NE(popped.entry, nullptr);
     EXPECT_EQ(popped.entry->Message, L"first");
@@ -70,7 +65,7 @@ TEST(LogQueue, PopWaitsOnAnEmptyQueueForEachPushAndForTheStopRequest) {
     auto stop = StartPop(queue);
     EXPECT_EQ(stop.wait_for(300ms), std::future_status::timeout) << "Pop returned unasked";
     queue.Push(nullptr);
-    ASSERT_EQ(stop.wait_for(kHangLimit), std::future_status::ready);
+    ASSERT_TRUE(ReadyWithin(stop, kStepLimitMs));
     popped = stop.get();
     EXPECT_EQ(popped.entry, nullptr);
     EXPECT_EQ(popped.error, 0u);
@@ -90,7 +85,7 @@ TEST(LogQueue, TwoPushesAndOneWakeUpGiveBothInOrderWithoutASecondWait) {
 
     // No signal is pending now: a Pop that waited would hang until the rescue push below.
     auto next = StartPop(open.queue);
-    const bool returned = next.wait_for(kHangLimit) == std::future_status::ready;
+    const bool returned = ReadyWithin(next, kStepLimitMs);
     if (!returned) {
         open.queue.Push(nullptr);
     }
@@ -154,9 +149,9 @@ TEST(LogQueue, AnAbandonedMutexFailsOneWaitAndIsNotLeftHeld) {
     // A thread that ends while it owns the mutex leaves it abandoned.
     TestThreads owner;
     owner.Start([mutex = open.mutex] {
-        EXPECT_EQ(::WaitForSingleObject(mutex, kHangLimitMs), WAIT_OBJECT_0);
+        EXPECT_EQ(::WaitForSingleObject(mutex, kStepLimitMs), WAIT_OBJECT_0);
     });
-    owner.JoinWithin(kHangLimitMs, "a thread to take the queue's mutex and end");
+    owner.JoinWithin(kStepLimitMs, "a thread to take the queue's mutex and end");
 
     open.queue.Push(MakeEntry(L"dropped"));  // its wait reports the abandonment
 
@@ -167,7 +162,7 @@ TEST(LogQueue, AnAbandonedMutexFailsOneWaitAndIsNotLeftHeld) {
         popped.entry = open.queue.Pop(popped.error);
         return popped;
     });
-    ASSERT_EQ(other.wait_for(kHangLimit), std::future_status::ready)
+    ASSERT_TRUE(ReadyWithin(other, kStepLimitMs))
         << "the mutex stayed held after the abandoned wait";
     Popped popped = other.get();
     ASSERT_NE(popped.entry, nullptr);

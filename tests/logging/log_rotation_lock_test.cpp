@@ -1,17 +1,16 @@
 #include "logging/log_rotation_lock.h"
 
-#include <chrono>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "tests/support/bounded_wait.h"
-#include "tests/support/start_on_thread.h"
+#include "tests/support/start_line.h"
+#include "tests/support/test_threads.h"
+#include "tests/support/wait_limits.h"
 #include "winutil/unique_handle.h"
 
 namespace {
 
-constexpr DWORD kThreadLimitMs = 20000;
 // Far longer than any release takes: a taker that waits this long was never let in.
 constexpr DWORD kGenerousWaitMs = 10000;
 
@@ -33,8 +32,8 @@ UniqueHandle KeepLockInExistence(const std::wstring& path) {
 // Takes the lock of `path` on a thread of its own, waiting at most kGenerousWaitMs.
 bool TakeOnAnotherThread(const std::wstring& path) {
     auto result = StartOnThread([&path] { return LogRotationLock(path, kGenerousWaitMs).Held(); });
-    if (result.wait_for(std::chrono::milliseconds(kThreadLimitMs)) != std::future_status::ready) {
-        FailHungWait(kThreadLimitMs, "a thread to take the rotation lock");
+    if (!ReadyWithin(result, kStepLimitMs)) {
+        FailHungWait(kStepLimitMs, "a thread to take the rotation lock");
     }
     return result.get();
 }
@@ -60,13 +59,11 @@ TEST(LogRotationLock, IsHeldByOneThreadAtATime) {
         const LogRotationLock lock(path, 1000);
         ASSERT_TRUE(lock.Held());
         auto result = StartOnThread(other);
-        ASSERT_EQ(result.wait_for(std::chrono::milliseconds(kThreadLimitMs)),
-                  std::future_status::ready);
+        ASSERT_TRUE(ReadyWithin(result, kStepLimitMs));
         EXPECT_FALSE(result.get()) << "a second holder while the first holds it";
     }
     auto result = StartOnThread(other);
-    ASSERT_EQ(result.wait_for(std::chrono::milliseconds(kThreadLimitMs)),
-              std::future_status::ready);
+    ASSERT_TRUE(ReadyWithin(result, kStepLimitMs));
     EXPECT_TRUE(result.get()) << "released with its holder";
 }
 
@@ -84,20 +81,20 @@ TEST(LogRotationLock, AWaiterGetsItAsSoonAsTheHolderLetsGo) {
             const LogRotationLock lock(path, 1000);
             EXPECT_TRUE(lock.Held());
             holding.Open();
-            EXPECT_TRUE(letGo.WaitFor(kThreadLimitMs)) << "the test to say let go";
+            EXPECT_TRUE(letGo.WaitFor(kStepLimitMs)) << "the test to say let go";
         }
-        EXPECT_TRUE(waiterDone.WaitFor(kThreadLimitMs)) << "the waiter to finish";
+        EXPECT_TRUE(waiterDone.WaitFor(kStepLimitMs)) << "the waiter to finish";
     });
-    ASSERT_TRUE(holding.WaitFor(kThreadLimitMs)) << "the holder to take the lock";
+    ASSERT_TRUE(holding.WaitFor(kStepLimitMs)) << "the holder to take the lock";
     const UniqueHandle kept = KeepLockInExistence(path);
     auto waiter = StartOnThread([&path] { return LogRotationLock(path, kGenerousWaitMs).Held(); });
     letGo.Open();
-    if (waiter.wait_for(std::chrono::milliseconds(kThreadLimitMs)) != std::future_status::ready) {
-        FailHungWait(kThreadLimitMs, "the waiter to take the rotation lock");
+    if (!ReadyWithin(waiter, kStepLimitMs)) {
+        FailHungWait(kStepLimitMs, "the waiter to take the rotation lock");
     }
     EXPECT_TRUE(waiter.get()) << "the holder never let go of the lock";
     waiterDone.Open();
-    holder.JoinWithin(kThreadLimitMs, "the holder's thread to end");
+    holder.JoinWithin(kStepLimitMs, "the holder's thread to end");
 }
 
 // A run that ended inside its rotation leaves the lock abandoned; the next taker holds it and
@@ -113,7 +110,7 @@ TEST(LogRotationLock, ALockLeftByAHolderThatEndedIsTakenAndLetGo) {
         ASSERT_EQ(::WaitForSingleObject(mutex.get(), 0), WAIT_OBJECT_0);
         // Ends owning it.
     });
-    ended.JoinWithin(kThreadLimitMs, "the thread that leaves the lock to end");
+    ended.JoinWithin(kStepLimitMs, "the thread that leaves the lock to end");
     {
         const LogRotationLock lock(path, kGenerousWaitMs);
         EXPECT_TRUE(lock.Held()) << "a lock left by an ended holder was not taken";
@@ -130,7 +127,7 @@ TEST(LogRotationLock, SaysWhenItsWaitRanOut) {
         const LogRotationLock second(path, 50);
         return !second.Held() && second.TimedOut();
     });
-    ASSERT_EQ(other.wait_for(std::chrono::milliseconds(kThreadLimitMs)), std::future_status::ready);
+    ASSERT_TRUE(ReadyWithin(other, kStepLimitMs));
     EXPECT_TRUE(other.get());
     EXPECT_FALSE(lock.TimedOut());
 }

@@ -12,14 +12,14 @@
 #include "logging/log_message.h"
 #include "logging/logger.h"
 #include "logging/logger_control.h"
-#include "tests/support/bounded_wait.h"
 #include "tests/support/child_role.h"
 #include "tests/support/entry_tally.h"
-#include "tests/support/log_reader.h"
 #include "tests/support/parsed_log_line.h"
 #include "tests/support/started_logger.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_log_reader.h"
+#include "tests/support/test_threads.h"
 #include "tests/support/wine_detect.h"
 #include "winutil/identity.h"
 #include "winutil/unique_handle.h"
@@ -89,26 +89,29 @@ TEST(StartLoggerThreadProc, ThrowsItsTextForANullArgument) {
 TEST(EventTypeAndId, FollowTheLevel) {
     // By default a level that is not reported.
     struct Case {
-        int level;
+        LogLevel level;
         bool reported = false;
         WORD type = 0;
         DWORD id = 0;
     };
     const Case cases[] = {
-        {.level = -1},
-        {.level = 0},
-        {.level = 1, .reported = true, .type = EVENTLOG_INFORMATION_TYPE, .id = 103},
-        {.level = 2, .reported = true, .type = EVENTLOG_WARNING_TYPE, .id = 102},
-        {.level = 3, .reported = true, .type = EVENTLOG_ERROR_TYPE, .id = 101},
-        {.level = 4, .reported = true, .type = EVENTLOG_ERROR_TYPE, .id = 101},
-        {.level = 5, .reported = true, .type = EVENTLOG_ERROR_TYPE, .id = 101},
-        {.level = 7, .reported = true, .type = EVENTLOG_ERROR_TYPE, .id = 101},
-        {.level = INT32_MIN}};
+        {.level = static_cast<LogLevel>(-1)},
+        {.level = LogLevel::Debug},
+        {.level = LogLevel::Info, .reported = true, .type = EVENTLOG_INFORMATION_TYPE, .id = 103},
+        {.level = LogLevel::Warning, .reported = true, .type = EVENTLOG_WARNING_TYPE, .id = 102},
+        {.level = LogLevel::Error, .reported = true, .type = EVENTLOG_ERROR_TYPE, .id = 101},
+        {.level = LogLevel::Critical, .reported = true, .type = EVENTLOG_ERROR_TYPE, .id = 101},
+        {.level = LogLevel::None, .reported = true, .type = EVENTLOG_ERROR_TYPE, .id = 101},
+        {.level = static_cast<LogLevel>(7),
+         .reported = true,
+         .type = EVENTLOG_ERROR_TYPE,
+         .id = 101},
+        {.level = static_cast<LogLevel>(INT32_MIN)}};
     for (const Case& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.level));
+        SCOPED_TRACE(static_cast<std::int32_t>(c.level));
         WORD type = 0;
         DWORD id = 0;
-        EXPECT_EQ(details::GetEventTypeAndId(static_cast<LogLevel>(c.level), type, id), c.reported);
+        EXPECT_EQ(details::GetEventTypeAndId(c.level, type, id), c.reported);
         if (c.reported) {
             EXPECT_EQ(type, c.type);
             EXPECT_EQ(id, c.id);
@@ -219,7 +222,7 @@ TEST(Writer, WritesEveryEntryQueuedBeforeTheStopRequest) {
     LogMessage(LogLevel::Debug, L"c", L"two");
     LogMessage(LogLevel::Error, L"c", L"three");
     StopLogger();
-    const auto lines = ReadLogLines(logger.logPath());
+    const auto lines = ReadLogLines(logger.LogPath());
     EXPECT_EQ(lines, (std::vector<std::wstring>{L"c,one", L"c,two", L"c,three"}));
 }
 
@@ -233,7 +236,7 @@ TEST(Writer, UsesTheDefaultOutputsOfTheMomentItWrites) {
         logger.Apply({.defaultOutputs = OutputEventLog});
     }
     StopLogger();
-    EXPECT_TRUE(ReadLogText(logger.logPath()).empty());
+    EXPECT_TRUE(ReadLogText(logger.LogPath()).empty());
     const auto got = events.Take();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].text, L"late");
@@ -244,14 +247,14 @@ TEST(Writer, ShowsTheLineFieldsOfTheMomentItWrites) {
     {
         // Held while submitting, so the writer cannot take the entry before the change.
         CriticalSectionGuard lock(LoggerLock());
-        logger.Apply({.lineFields = 0xFFFFFFFF});
+        logger.Apply({.lineFields = kAllLineFields});
         LogMessage(LogLevel::Info, L"c", L"late");  // its time is captured
         // Time for a writer that read the settings before it took LoggerLock to do so.
         ::Sleep(200);
-        logger.Apply({.lineFields = 0xFFFFFFFF & ~LineTime});
+        logger.Apply({.lineFields = kAllLineFields & ~LineTime});
     }
     StopLogger();
-    const auto lines = ReadLogLines(logger.logPath());
+    const auto lines = ReadLogLines(logger.LogPath());
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].starts_with(L"INFO ,")) << testing::PrintToString(lines[0]);
     EXPECT_TRUE(lines[0].ends_with(L",c,late")) << testing::PrintToString(lines[0]);
@@ -268,7 +271,7 @@ TEST(Writer, AnEntryWithItsOwnOutputsGoesOnlyThere) {
         TheLogger().Queue.Push(std::move(entry));
     }
     StopLogger();
-    EXPECT_EQ(ReadLogLines(logger.logPath()), std::vector<std::wstring>{L"file only"});
+    EXPECT_EQ(ReadLogLines(logger.LogPath()), std::vector<std::wstring>{L"file only"});
     const auto got = events.Take();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].text, L"event only");
@@ -287,7 +290,7 @@ TEST(Writer, ReportsNothingWithoutAnEventSource) {
         details::SetRegisterEventSourceFunction(nullptr);
         LogMessage(LogLevel::Error, L"c", L"file only");
         StopLogger();
-        EXPECT_EQ(ReadLogLines(logger.logPath()), std::vector<std::wstring>{L"file only"});
+        EXPECT_EQ(ReadLogLines(logger.LogPath()), std::vector<std::wstring>{L"file only"});
     }
     EXPECT_TRUE(events.Take().empty());
 }
@@ -331,7 +334,7 @@ TEST(Writer, AStaleWakeUpIsPoppedPastAndTheNextEntryTaken) {
     entry->Message = L"after";
     local.Queue.Push(std::move(entry));
     local.Queue.Push(nullptr);
-    writer.JoinWithin(60000, "the writer to reach the stop request");
+    writer.JoinWithin(kWorkLimitMs, "the writer to reach the stop request");
     EXPECT_EQ(ReadLogLines(logPath), std::vector<std::wstring>{L"after"});
 }
 
@@ -339,17 +342,17 @@ TEST(Writer, WritesTheMarkWheneverTheFileIsEmpty) {
     StartedLogger logger({.lineFields = 0});
     LogMessage(LogLevel::Info, L"c", L"first");
     StopLogger();
-    EXPECT_EQ(ReadLogText(logger.logPath()),
+    EXPECT_EQ(ReadLogText(logger.LogPath()),
               L"\xFEFF"
               L"first\r\n");
 
     // Someone empties the file between two entries.
-    ASSERT_TRUE(WriteFileBytes(logger.logPath(), ""));
+    ASSERT_TRUE(WriteFileBytes(logger.LogPath(), ""));
     ASSERT_EQ(StartLogger(), 0u);
     LogMessage(LogLevel::Info, L"c", L"second");
     LogMessage(LogLevel::Info, L"c", L"third");
     StopLogger();
-    EXPECT_EQ(ReadLogText(logger.logPath()),
+    EXPECT_EQ(ReadLogText(logger.LogPath()),
               L"\xFEFF"
               L"second\r\nthird\r\n");
 }
@@ -362,12 +365,12 @@ TEST(Writer, RotatesOnlyAFileLargerThanTheMaximum) {
     LogMessage(LogLevel::Info, L"c", L"cccc");  // now larger: rotated before this line
     StopLogger();
 
-    EXPECT_EQ(ReadLogText(logger.logPath()),
+    EXPECT_EQ(ReadLogText(logger.LogPath()),
               L"\xFEFF"
               L"cccc\r\n");
-    const auto copies = RotatedCopies(logger.dir());
+    const auto copies = RotatedCopies(logger.LogPath());
     ASSERT_EQ(copies.size(), 1u);
-    EXPECT_EQ(ReadLogText(logger.dir() / copies[0]),
+    EXPECT_EQ(ReadLogText(logger.Dir() / copies[0]),
               L"\xFEFF"
               L"aaaa\r\nbbbb\r\n");
 }
@@ -376,7 +379,7 @@ TEST(Writer, AnUnopenableLogFileLosesOnlyTheFileLine) {
     RecordedEvents events;
     StartedLogger logger({.defaultOutputs = OutputFile | OutputEventLog});
     // A folder stands where the log file should be.
-    ASSERT_TRUE(::CreateDirectoryW(logger.logPath().c_str(), nullptr));
+    ASSERT_TRUE(::CreateDirectoryW(logger.LogPath().c_str(), nullptr));
     LogMessage(LogLevel::Info, L"c", L"still reported");
     StopLogger();
     const auto got = events.Take();
@@ -396,10 +399,10 @@ TEST(Writer, KeepsEachThreadsOrderWithManySubmitters) {
             }
         });
     }
-    submitters.JoinWithin(120000, "the submitting threads to finish");
+    submitters.JoinWithin(kWorkLimitMs, "the submitting threads to finish");
     StopLogger();
 
-    const auto lines = ReadLogLines(logger.logPath());
+    const auto lines = ReadLogLines(logger.LogPath());
     ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kPerThread));
     EntryTally tally(NumberedSources(kThreads), kPerThread);
     for (const std::wstring& line : lines) {
@@ -413,10 +416,10 @@ TEST(Writer, KeepsEachThreadsOrderWithManySubmitters) {
 // The console step, seen from outside: a child writes through the logger with its standard
 // streams redirected into files. Its argument: "levels" or "plain".
 CHILD_ROLE(WriterConsole) {
-    StartedLogger logger({.lineFields = argument == L"levels" ? 0xFFFFFFFF : ~LineLevel,
+    StartedLogger logger({.lineFields = argument == L"levels" ? kAllLineFields : ~LineLevel,
                           .defaultOutputs = OutputConsole | OutputFile});
     // A folder where the log file should be: the console must not care.
-    ::CreateDirectoryW(logger.logPath().c_str(), nullptr);
+    ::CreateDirectoryW(logger.LogPath().c_str(), nullptr);
     // -1 lies below the minimum level Debug and never reaches the writer.
     for (int level : {-1, 0, 1, 2, 3, 4, 5, 7}) {
         LogMessage(static_cast<LogLevel>(level), L"ctx", L"L" + std::to_wstring(level) + L" %1 %s");

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
-#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <future>
@@ -16,23 +15,20 @@
 #include "logging/log_message.h"
 #include "logging/log_writer.h"
 #include "logging/logger.h"
-#include "tests/support/bounded_wait.h"
 #include "tests/support/child_process.h"
 #include "tests/support/entry_tally.h"
 #include "tests/support/function_in_place.h"
-#include "tests/support/log_reader.h"
 #include "tests/support/logger_settings_guard.h"
 #include "tests/support/parsed_log_line.h"
 #include "tests/support/queue_capture.h"
-#include "tests/support/start_on_thread.h"
 #include "tests/support/started_logger.h"
+#include "tests/support/test_log_reader.h"
+#include "tests/support/test_threads.h"
 #include "tests/support/writer_thread.h"
 #include "winutil/identity.h"
 #include "winutil/unique_handle.h"
 
 namespace {
-
-using namespace std::chrono_literals;
 
 struct Handles {
     HANDLE writer;
@@ -213,17 +209,17 @@ TEST(StartLogger, AfterAStopWritesWhatWasQueuedMeanwhileFirst) {
     StopLogger();
     LogMessage(LogLevel::Info, L"c", L"while stopped 1");
     LogMessage(LogLevel::Info, L"c", L"while stopped 2");
-    EXPECT_EQ(ReadLogLines(logger.logPath()), std::vector<std::wstring>{L"before stop"});
+    EXPECT_EQ(ReadLogLines(logger.LogPath()), std::vector<std::wstring>{L"before stop"});
 
     ASSERT_EQ(StartLogger(), 0u);
     EXPECT_NE(Snapshot().writer, nullptr);
     {
         CriticalSectionGuard lock(LoggerLock());
-        EXPECT_EQ(TheLogger().LogFilePath, logger.logPath());
+        EXPECT_EQ(TheLogger().LogFilePath, logger.LogPath());
     }
     LogMessage(LogLevel::Info, L"c", L"after restart");
     StopLogger();
-    EXPECT_EQ(ReadLogLines(logger.logPath()),
+    EXPECT_EQ(ReadLogLines(logger.LogPath()),
               (std::vector<std::wstring>{L"before stop", L"while stopped 1", L"while stopped 2",
                                          L"after restart"}));
 }
@@ -259,10 +255,9 @@ TEST(StopLogger, GoesOnWhenTheWriterCannotFinishInTime) {
         StopLogger();
         return slowReportsDone.load();
     });
-    // Far beyond the wait plus one entry; only a StopLogger that waits for all of them, or
-    // for ever, gets near it.
-    if (stop.wait_for(60s) != std::future_status::ready) {
-        FailHungWait(60000, "StopLogger to return");
+    // Far beyond the wait plus one entry; only a StopLogger that waits for ever reaches it.
+    if (!ReadyWithin(stop, kWorkLimitMs)) {
+        FailHungWait(kWorkLimitMs, "StopLogger to return");
     }
     const int reportedByThen = stop.get();
     EXPECT_LT(reportedByThen, kSlowEntries) << "StopLogger waited until every entry was written";
@@ -272,8 +267,8 @@ TEST(StopLogger, GoesOnWhenTheWriterCannotFinishInTime) {
 
     // The writer works on without the released event source and ends at the stop request;
     // waited for here so that it is gone before the next test starts a writer of its own.
-    if (::WaitForSingleObject(writer.get(), 60000) != WAIT_OBJECT_0) {
-        FailHungWait(60000, "the old writer to reach the stop request");
+    if (::WaitForSingleObject(writer.get(), kWorkLimitMs) != WAIT_OBJECT_0) {
+        FailHungWait(kWorkLimitMs, "the old writer to reach the stop request");
     }
     EXPECT_EQ(slowReportsDone.load(), reportedByThen) << "reported after the source was released";
 }
@@ -281,14 +276,13 @@ TEST(StopLogger, GoesOnWhenTheWriterCannotFinishInTime) {
 TEST(StopLogger, WhileOthersSubmitEachAcceptedEntryIsWrittenOnceInOrderAndTheRestAfterARestart) {
     constexpr int kThreads = 4;
     constexpr int kPerThread = 400;
-    constexpr DWORD kLimitMs = 120000;
     StartedLogger logger({.lineFields = LineContext});
     StartLine start(kThreads + 1);
     {
         TestThreads submitters;
         for (int t = 0; t < kThreads; ++t) {
             submitters.Start([t, &start] {
-                if (!start.ArriveAndWait(kLimitMs)) {
+                if (!start.ArriveAndWait(kStepLimitMs)) {
                     ADD_FAILURE() << "the start line";
                     return;
                 }
@@ -297,15 +291,15 @@ TEST(StopLogger, WhileOthersSubmitEachAcceptedEntryIsWrittenOnceInOrderAndTheRes
                 }
             });
         }
-        ASSERT_TRUE(start.ArriveAndWait(kLimitMs)) << "the submitters to start";
+        ASSERT_TRUE(start.ArriveAndWait(kStepLimitMs)) << "the submitters to start";
         ::Sleep(20);  // well into their submissions
         StopLogger();
-        submitters.JoinWithin(kLimitMs, "the submitters");
+        submitters.JoinWithin(kWorkLimitMs, "the submitters");
     }
-    const std::vector<std::wstring> atStop = ReadLogLines(logger.logPath());
+    const std::vector<std::wstring> atStop = ReadLogLines(logger.LogPath());
     ASSERT_EQ(StartLogger(), 0u);
     StopLogger();
-    const std::vector<std::wstring> all = ReadLogLines(logger.logPath());
+    const std::vector<std::wstring> all = ReadLogLines(logger.LogPath());
 
     // Each thread's entries, in the order they were written.
     const auto tally = [](const std::vector<std::wstring>& lines) {

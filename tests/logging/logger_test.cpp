@@ -11,7 +11,7 @@ namespace {
 CHILD_ROLE(LoggerDefaults) {
     CriticalSectionGuard lock(LoggerLock());
     const Logger& logger = TheLogger();
-    EXPECT_EQ(logger.LineFields, 0xFFFFFFFFu);
+    EXPECT_EQ(logger.LineFields, kAllLineFields);
     EXPECT_EQ(logger.MinimumLevel, LogLevel::Info);
     EXPECT_EQ(logger.DefaultOutputs, 6u);
     EXPECT_EQ(logger.MaxLogFileSize, 10485760u);

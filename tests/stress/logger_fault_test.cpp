@@ -15,13 +15,13 @@
 #include "logging/log_writer.h"
 #include "logging/logger.h"
 #include "logging/logger_control.h"
-#include "tests/support/bounded_wait.h"
 #include "tests/support/child_role.h"
-#include "tests/support/log_reader.h"
 #include "tests/support/logger_settings_guard.h"
 #include "tests/support/missing_drive.h"
 #include "tests/support/started_logger.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_log_reader.h"
+#include "tests/support/test_threads.h"
 #include "tests/support/wine_detect.h"
 #include "winutil/file_system.h"
 #include "winutil/unique_handle.h"
@@ -46,19 +46,19 @@ TEST(Fault, ARotationThatAHolderBlocksHappensOnceItLetsGo) {
     WriteLines({L"line0", L"line1"});
     {
         // Open without delete sharing: the file cannot be renamed while this handle lives.
-        const UniqueFileHandle holder = HoldAgainstRenameAndDelete(logger.logPath());
+        const UniqueFileHandle holder = HoldAgainstRenameAndDelete(logger.LogPath());
         ASSERT_TRUE(holder) << ::GetLastError();
         WriteLines({L"line2", L"line3", L"line4"});
-        EXPECT_TRUE(RotatedCopies(logger.dir()).empty());
-        EXPECT_EQ(ReadLogLines(logger.logPath()),
+        EXPECT_TRUE(RotatedCopies(logger.LogPath()).empty());
+        EXPECT_EQ(ReadLogLines(logger.LogPath()),
                   (std::vector<std::wstring>{L"line0", L"line1", L"line2", L"line3", L"line4"}));
     }
     WriteLines({L"line5"});
-    const std::vector<std::wstring> copies = RotatedCopies(logger.dir());
+    const std::vector<std::wstring> copies = RotatedCopies(logger.LogPath());
     ASSERT_EQ(copies.size(), 1u);
-    EXPECT_EQ(ReadLogLines(logger.dir() / copies[0]),
+    EXPECT_EQ(ReadLogLines(logger.Dir() / copies[0]),
               (std::vector<std::wstring>{L"line0", L"line1", L"line2", L"line3", L"line4"}));
-    EXPECT_EQ(ReadLogText(logger.logPath()),
+    EXPECT_EQ(ReadLogText(logger.LogPath()),
               L"\xFEFF"
               L"line5\r\n");
 }
@@ -91,7 +91,7 @@ std::vector<UnusablePath> UnusableLogPaths(const std::wstring& dir) {
 TEST(Fault, UnusableLogPathsFailCleanly) {
     TempDir dir;
     ASSERT_TRUE(WriteFileBytes(dir / L"blocker", "x"));
-    for (const UnusablePath& c : UnusableLogPaths(dir.path())) {
+    for (const UnusablePath& c : UnusableLogPaths(dir.Path())) {
         SCOPED_TRACE(testing::PrintToString(c.name));
         EXPECT_FALSE(OpenLogFile(c.path));
     }
@@ -123,10 +123,10 @@ CHILD_ROLE(FaultUnusablePath) {
 TEST(Fault, UnusableLogPathsLeaveTheConsoleGoing) {
     TempDir dir;
     ASSERT_TRUE(WriteFileBytes(dir / L"blocker", "x"));
-    const ChildResult child = RunChildRole(L"FaultUnusablePath", dir.path());
+    const ChildResult child = RunChildRole(L"FaultUnusablePath", dir.Path());
     ASSERT_FALSE(child.timedOut);
     EXPECT_EQ(child.exitCode, 0u) << child.stdOut << child.stdErr;
-    for (const UnusablePath& c : UnusableLogPaths(dir.path())) {
+    for (const UnusablePath& c : UnusableLogPaths(dir.Path())) {
         std::string expected = "console still shows: ";
         for (const wchar_t* p = c.name; *p; ++p) {
             expected.push_back(static_cast<char>(*p));
@@ -161,18 +161,18 @@ class ExitRelease {
   public:
     // The Logger's storage is still all zero until it is built; the check keeps a change in
     // construction order from making the test pass without showing anything.
-    ExitRelease() noexcept : builtBeforeLogger_(TheLogger().MaxLogFileSize == 0) {}
+    ExitRelease() noexcept : builtBeforeLogger(TheLogger().MaxLogFileSize == 0) {}
     ~ExitRelease();
     ExitRelease(const ExitRelease&) = delete;
     ExitRelease& operator=(const ExitRelease&) = delete;
 
-    bool builtBeforeLogger_;
-    std::atomic<bool> armed_{false};
-    std::atomic<bool> stopReturned_{false};
-    std::atomic<bool> heldOnce_{false};
-    Gate writerHeld_;
-    Gate released_;
-    Gate wentOn_;
+    bool builtBeforeLogger;
+    std::atomic<bool> armed{false};
+    std::atomic<bool> stopReturned{false};
+    std::atomic<bool> heldOnce{false};
+    Gate writerHeld;
+    Gate released;
+    Gate wentOn;
 };
 
 #if defined(_MSC_VER)
@@ -185,12 +185,12 @@ __attribute__((init_priority(200))) ExitRelease exitRelease;
 #endif
 
 ExitRelease::~ExitRelease() {
-    if (!armed_) {
+    if (!armed) {
         return;
     }
-    released_.Open();
+    released.Open();
     // Written straight to the handle: the C runtime's streams are being shut down.
-    const std::string verdict = wentOn_.WaitFor(20000)
+    const std::string verdict = wentOn.WaitFor(kStepLimitMs)
                                     ? "after the exit the writer took its next entry\n"
                                     : "after the exit the writer did not take its next entry\n";
     DWORD written = 0;
@@ -199,13 +199,13 @@ ExitRelease::~ExitRelease() {
 }
 
 void WINAPI ExitBoundRotationClock(LPSYSTEMTIME time) {
-    if (!exitRelease.stopReturned_) {
+    if (!exitRelease.stopReturned) {
         ::Sleep(100);
-    } else if (!exitRelease.heldOnce_.exchange(true)) {
-        exitRelease.writerHeld_.Open();
-        (void)exitRelease.released_.WaitFor(120000);
+    } else if (!exitRelease.heldOnce.exchange(true)) {
+        exitRelease.writerHeld.Open();
+        (void)exitRelease.released.WaitFor(kWorkLimitMs);
     } else {
-        exitRelease.wentOn_.Open();
+        exitRelease.wentOn.Open();
     }
     ::GetLocalTime(time);
 }
@@ -214,7 +214,7 @@ constexpr int kSlowEntries = 600;
 
 // Its argument: the folder for the log, which outlives the child.
 CHILD_ROLE(FaultBusyWriter) {
-    EXPECT_TRUE(exitRelease.builtBeforeLogger_) << "the release was built after the Logger";
+    EXPECT_TRUE(exitRelease.builtBeforeLogger) << "the release was built after the Logger";
     details::SetRotationClock(&ExitBoundRotationClock);
     // Nothing put back: the writer still holds LoggerLock when the role returns.
     ApplyLoggerSettings({.lineFields = 0,
@@ -236,19 +236,19 @@ CHILD_ROLE(FaultBusyWriter) {
     const auto waited = std::chrono::duration_cast<std::chrono::milliseconds>(
         std::chrono::steady_clock::now() - start);
     std::printf("StopLogger returned after %lld ms\n", static_cast<long long>(waited.count()));
-    exitRelease.armed_ = true;
-    exitRelease.stopReturned_ = true;
+    exitRelease.armed = true;
+    exitRelease.stopReturned = true;
     // The writer now holds LoggerLock inside its next rotation, and stays there until the
     // exit lets it go.
-    EXPECT_TRUE(exitRelease.writerHeld_.WaitFor(60000)) << "the writer took no further entry";
+    EXPECT_TRUE(exitRelease.writerHeld.WaitFor(kStepLimitMs)) << "the writer took no further entry";
     return 0;
 }
 
 TEST(Fault, AWriterBusyAtExitNeitherHangsNorCrashes) {
     TempDir dir;
     ChildOptions options;
-    options.timeoutMs = 100000;
-    const ChildResult child = RunChildRole(L"FaultBusyWriter", dir.path(), options);
+    options.timeoutMs = kWorkLimitMs;
+    const ChildResult child = RunChildRole(L"FaultBusyWriter", dir.Path(), options);
     ASSERT_FALSE(child.timedOut) << child.stdOut;
     // Zero: the child's checks passed and its exit ran to the end.
     EXPECT_EQ(child.exitCode, 0u) << child.stdOut << child.stdErr;

@@ -17,14 +17,14 @@
 #include "logging/logger.h"
 #include "logging/logger_control.h"
 #include "logging/split_user_name.h"
-#include "tests/support/bounded_wait.h"
 #include "tests/support/child_role.h"
 #include "tests/support/entry_tally.h"
-#include "tests/support/log_reader.h"
 #include "tests/support/logger_settings_guard.h"
 #include "tests/support/parsed_log_line.h"
 #include "tests/support/started_logger.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_log_reader.h"
+#include "tests/support/test_threads.h"
 #include "tests/support/wine_detect.h"
 #include "tests/support/writer_thread.h"
 #include "winutil/identity.h"
@@ -32,11 +32,7 @@
 
 namespace {
 
-constexpr std::uint32_t kAllFields = 0xFFFFFFFF;
 constexpr int kThreads = 8;
-// Only a hang reaches these: the tests take seconds, and ctest stops each at four minutes.
-constexpr DWORD kStartLimitMs = 20000;
-constexpr DWORD kSubmitLimitMs = 180000;
 
 // What the user fields of a line must show.
 struct User {
@@ -61,14 +57,14 @@ std::vector<DWORD> SubmitFromThreads(int perThread, const std::wstring& padding)
     for (int t = 0; t < kThreads; ++t) {
         threads.Start([&, t] {
             ids[t] = ::GetCurrentThreadId();
-            ASSERT_TRUE(start.ArriveAndWait(kStartLimitMs)) << "the other submitters to start";
+            ASSERT_TRUE(start.ArriveAndWait(kStepLimitMs)) << "the other submitters to start";
             const std::wstring context = L"t" + std::to_wstring(t);
             for (int i = 0; i < perThread; ++i) {
                 LogMessage(LogLevel::Info, context, std::to_wstring(i) + L" " + padding);
             }
         });
     }
-    threads.JoinWithin(kSubmitLimitMs, "the submitting threads to finish");
+    threads.JoinWithin(kBurstLimitMs, "the submitting threads to finish");
     return ids;
 }
 
@@ -101,14 +97,14 @@ void CheckLines(const std::vector<std::wstring>& lines, const std::vector<DWORD>
 TEST(Load, ManyThreadsLoseNothingAndEveryLineIsWellFormed) {
     constexpr int kPerThread = 1000;
     const std::wstring padding = L"entry from a busy thread";
-    StartedLogger logger({.lineFields = kAllFields});
+    StartedLogger logger({.lineFields = kAllLineFields});
     const std::vector<DWORD> ids = SubmitFromThreads(kPerThread, padding);
     StopLogger();
 
-    const std::string bytes = ReadFileBytes(logger.logPath());
+    const std::string bytes = ReadFileBytes(logger.LogPath());
     EXPECT_EQ(bytes.size() % 2, 0u);
     // One mark at the start and whole lines; see ReadLogLines.
-    const std::vector<std::wstring> lines = ReadLogLines(logger.logPath());
+    const std::vector<std::wstring> lines = ReadLogLines(logger.LogPath());
     ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kPerThread));
     EntryTally tally(NumberedSources(kThreads), kPerThread);
     CheckLines(lines, ids, padding, tally);
@@ -118,7 +114,7 @@ TEST(Load, ManyThreadsLoseNothingAndEveryLineIsWellFormed) {
 // The log and its rotated copies in `dir`, oldest first: copies by the time stamp in their
 // names, then the log itself.
 std::vector<std::wstring> LogFilesInWriteOrder(const TempDir& dir) {
-    std::vector<std::wstring> copies = RotatedCopies(dir);
+    std::vector<std::wstring> copies = RotatedCopies(dir / L"tool.exe.log");
     std::sort(copies.begin(), copies.end());
     copies.push_back(L"tool.exe.log");
     return copies;
@@ -132,7 +128,7 @@ TEST(Load, RotationUnderLoadKeepsWholeLinesInOrderAndFewCopies) {
     constexpr int kPerThread = 600;
     constexpr std::uint32_t kMaxSize = 4096;
     const std::wstring padding = L"rotating";
-    StartedLogger logger({.lineFields = kAllFields, .maxLogFileSize = kMaxSize});
+    StartedLogger logger({.lineFields = kAllLineFields, .maxLogFileSize = kMaxSize});
 
     // Between two entries (while no rotation is half done) there are never more than four
     // copies; LoggerLock, which the writer holds for a whole entry, gives that moment.
@@ -143,7 +139,7 @@ TEST(Load, RotationUnderLoadKeepsWholeLinesInOrderAndFewCopies) {
         while (submitting) {
             {
                 CriticalSectionGuard lock(LoggerLock());
-                mostCopies = std::max(mostCopies, RotatedCopyCount(logger.dir()));
+                mostCopies = std::max(mostCopies, RotatedCopyCount(logger.Dir()));
             }
             ::Sleep(20);
         }
@@ -151,10 +147,10 @@ TEST(Load, RotationUnderLoadKeepsWholeLinesInOrderAndFewCopies) {
     const std::vector<DWORD> ids = SubmitFromThreads(kPerThread, padding);
     StopLogger();
     submitting = false;
-    watcher.JoinWithin(kStartLimitMs, "the copy watcher to take LoggerLock and end");
+    watcher.JoinWithin(kStepLimitMs, "the copy watcher to take LoggerLock and end");
     EXPECT_LE(mostCopies, 4u);
 
-    const std::vector<std::wstring> files = LogFilesInWriteOrder(logger.dir());
+    const std::vector<std::wstring> files = LogFilesInWriteOrder(logger.Dir());
     // Hundreds of rotations ran, so pruning kept the copies at three or four.
     ASSERT_GE(files.size(), 4u);
     ASSERT_LE(files.size(), 5u);
@@ -162,7 +158,7 @@ TEST(Load, RotationUnderLoadKeepsWholeLinesInOrderAndFewCopies) {
     size_t longestLine = 0;
     for (const std::wstring& name : files) {
         SCOPED_TRACE(testing::PrintToString(name));
-        const std::vector<std::wstring> lines = ReadLogLines(logger.dir() / name);
+        const std::vector<std::wstring> lines = ReadLogLines(logger.Dir() / name);
         ASSERT_FALSE(lines.empty());
         CheckLines(lines, ids, padding, tally);
         for (const std::wstring& line : lines) {
@@ -173,7 +169,7 @@ TEST(Load, RotationUnderLoadKeepsWholeLinesInOrderAndFewCopies) {
     // and at most one line more.
     for (size_t i = 0; i + 1 < files.size(); ++i) {
         SCOPED_TRACE(testing::PrintToString(files[i]));
-        const size_t size = ReadFileBytes(logger.dir() / files[i]).size();
+        const size_t size = ReadFileBytes(logger.Dir() / files[i]).size();
         EXPECT_GT(size, kMaxSize);
         EXPECT_LE(size, kMaxSize + longestLine);
     }
@@ -189,7 +185,7 @@ TEST(Load, RotationUnderLoadKeepsWholeLinesInOrderAndFewCopies) {
 TEST(Load, AFloodQueuedWhileTheWriterIsHeldIsWrittenWhole) {
     const int entries = RunningUnderWine() ? 10000 : 1000000;
     // Lines of the bare message, no rotation.
-    StartedLogger logger({.lineFields = 0, .maxLogFileSize = 0xFFFFFFFF});
+    StartedLogger logger({.lineFields = 0, .maxLogFileSize = kNoRotation});
     {
         // The writer takes LoggerLock for every entry, so it stops at its first one while this
         // thread, which holds the lock, keeps submitting (LogMessage takes it again).
@@ -203,9 +199,9 @@ TEST(Load, AFloodQueuedWhileTheWriterIsHeldIsWrittenWhole) {
     const UniqueHandle writer = DuplicateWriterThread();
     ASSERT_TRUE(writer);
     StopLogger();
-    ASSERT_EQ(::WaitForSingleObject(writer.get(), 600000), WAIT_OBJECT_0);
+    ASSERT_EQ(::WaitForSingleObject(writer.get(), kLongRunLimitMs), WAIT_OBJECT_0);
 
-    const std::vector<std::wstring> lines = ReadLogLines(logger.logPath());
+    const std::vector<std::wstring> lines = ReadLogLines(logger.LogPath());
     ASSERT_EQ(lines.size(), static_cast<size_t>(entries));
     for (int i = 0; i < entries; ++i) {
         ASSERT_EQ(lines[i], std::to_wstring(i));
@@ -254,7 +250,7 @@ TEST(Load, SeveralProcessesAppendingLoseNoLine) {
         });
     }
     // Each child has a limit of its own, after which it is ended and counts as timed out.
-    starters.JoinWithin(kSubmitLimitMs, "the appending processes to end");
+    starters.JoinWithin(kBurstLimitMs, "the appending processes to end");
     for (const ChildResult& result : results) {
         ASSERT_FALSE(result.timedOut);
         ASSERT_EQ(result.exitCode, 0u) << result.stdOut;

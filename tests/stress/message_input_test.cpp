@@ -14,9 +14,9 @@
 #include "logging/logger_control.h"
 #include "tests/support/child_role.h"
 #include "tests/support/function_in_place.h"
-#include "tests/support/log_reader.h"
 #include "tests/support/parsed_log_line.h"
 #include "tests/support/started_logger.h"
+#include "tests/support/test_log_reader.h"
 
 namespace {
 
@@ -78,12 +78,12 @@ TEST(MessageInput, ReachesFileAndEventLogUnexpanded) {
     const FunctionInPlace recorded(&details::SetReportEventFunction, &RecordEventText);
     {
         StartedLogger logger(
-            {.lineFields = 0xFFFFFFFF, .defaultOutputs = OutputFile | OutputEventLog});
+            {.lineFields = kAllLineFields, .defaultOutputs = OutputFile | OutputEventLog});
         for (const MessageCase& c : cases) {
             LogMessage(LogLevel::Info, kContext, c.message);
         }
         StopLogger();
-        const std::vector<std::wstring> lines = ReadLogLines(logger.logPath());
+        const std::vector<std::wstring> lines = ReadLogLines(logger.LogPath());
         ASSERT_EQ(lines.size(), cases.size());
         for (size_t i = 0; i < cases.size(); ++i) {
             SCOPED_TRACE(testing::Message() << "message " << i);

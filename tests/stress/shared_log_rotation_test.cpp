@@ -11,10 +11,11 @@
 #include <gtest/gtest.h>
 
 #include "logging/log_file.h"
-#include "tests/support/bounded_wait.h"
 #include "tests/support/child_role.h"
+#include "tests/support/log_reader.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_threads.h"
 #include "winutil/unique_handle.h"
 
 namespace {
@@ -24,9 +25,6 @@ constexpr int kRounds = 20;
 constexpr int kOlderCopies = 4;
 // Small, so that each round writes little; the race does not depend on the size.
 constexpr std::uint32_t kMaximum = 64 * 1024;
-// Only a hang reaches these.
-constexpr DWORD kReadyLimitMs = 60000;
-constexpr DWORD kBurstLimitMs = 180000;
 
 // The names of one burst's start objects, unique to this test process.
 std::wstring StartObjectName(const std::wstring& what) {
@@ -63,7 +61,7 @@ CHILD_ROLE(RotationBurst) {
             return 1;
         }
         ::ReleaseSemaphore(ready.get(), 1, nullptr);
-        if (::WaitForSingleObject(go.get(), kReadyLimitMs) != WAIT_OBJECT_0) {
+        if (::WaitForSingleObject(go.get(), kWorkLimitMs) != WAIT_OBJECT_0) {
             ADD_FAILURE() << "round " << round << " was never started";
             return 1;
         }
@@ -96,7 +94,7 @@ std::string PrepareRound(const std::wstring& logPath) {
 // three newest that the pruning kept.
 void CheckRound(const std::wstring& logPath, const std::string& full) {
     const std::wstring folder = logPath.substr(0, logPath.rfind(L'\\'));
-    const std::vector<std::wstring> copies = FilesMatching(folder, L"tool.exe.*.log");
+    const std::vector<std::wstring> copies = RotatedCopies(logPath);
     std::vector<std::wstring> made;
     for (const std::wstring& name : copies) {
         if (!name.starts_with(L"tool.exe.2020-01-01 ")) {
@@ -116,7 +114,7 @@ TEST(SharedLogRotation, ABurstOfRunsMovesOnlyTheFullLogAsideAndKeepsIt) {
     std::vector<std::string> fullLogs;
     std::vector<UniqueHandle> starts;
     for (int round = 0; round < kRounds; ++round) {
-        fullLogs.push_back(PrepareRound(RoundLogPath(dir.path(), round)));
+        fullLogs.push_back(PrepareRound(RoundLogPath(dir.Path(), round)));
         starts.emplace_back(::CreateEventW(
             nullptr, TRUE, FALSE, StartObjectName(L"go-" + std::to_wstring(round)).c_str()));
         ASSERT_TRUE(starts.back()) << ::GetLastError();
@@ -130,15 +128,15 @@ TEST(SharedLogRotation, ABurstOfRunsMovesOnlyTheFullLogAsideAndKeepsIt) {
     TestThreads starters;
     for (int p = 0; p < kProcesses; ++p) {
         starters.Start([&, p] {
-            results[p] = RunChildRole(L"RotationBurst", StartObjectName(L"") + L"|" + dir.path());
+            results[p] = RunChildRole(L"RotationBurst", StartObjectName(L"") + L"|" + dir.Path());
         });
     }
     // Each round starts once every process has finished the one before and waits for it.
     for (int round = 0; round < kRounds; ++round) {
         for (int p = 0; p < kProcesses; ++p) {
-            if (::WaitForSingleObject(ready.get(), kReadyLimitMs) != WAIT_OBJECT_0) {
-                FailHungWait(kReadyLimitMs, "the processes of the burst to be ready for round " +
-                                                std::to_string(round));
+            if (::WaitForSingleObject(ready.get(), kWorkLimitMs) != WAIT_OBJECT_0) {
+                FailHungWait(kWorkLimitMs, "the processes of the burst to be ready for round " +
+                                               std::to_string(round));
             }
         }
         ::SetEvent(starts[round].get());
@@ -151,7 +149,7 @@ TEST(SharedLogRotation, ABurstOfRunsMovesOnlyTheFullLogAsideAndKeepsIt) {
 
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
-        CheckRound(RoundLogPath(dir.path(), round), fullLogs[round]);
+        CheckRound(RoundLogPath(dir.Path(), round), fullLogs[round]);
     }
 }
 

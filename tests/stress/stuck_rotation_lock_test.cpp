@@ -13,12 +13,14 @@
 #include "logging/log_message.h"
 #include "logging/log_rotation_lock.h"
 #include "logging/logger_control.h"
-#include "tests/support/bounded_wait.h"
 #include "tests/support/child_role.h"
 #include "tests/support/entry_tally.h"
 #include "tests/support/log_reader.h"
+#include "tests/support/test_log_reader.h"
 #include "tests/support/started_logger.h"
 #include "tests/support/test_files.h"
+#include "tests/support/test_threads.h"
+#include "tests/support/wait_limits.h"
 #include "tests/support/writer_thread.h"
 #include "winutil/unique_handle.h"
 
@@ -27,9 +29,6 @@ namespace {
 constexpr int kThreads = 8;
 constexpr int kPerThread = 4;
 constexpr std::uint32_t kMaximum = 4096;
-// Only a hang reaches these.
-constexpr DWORD kHolderLimitMs = 60000;
-constexpr DWORD kSubmitLimitMs = 60000;
 constexpr wchar_t kFiller[] = L"an older line";
 
 // The holder's two events, named after the test process.
@@ -61,7 +60,7 @@ CHILD_ROLE(HoldRotationLock) {
     }
     ::SetEvent(held.get());
     const HANDLE ends[] = {release.get(), test.get()};
-    ::WaitForMultipleObjects(2, ends, FALSE, kHolderLimitMs);
+    ::WaitForMultipleObjects(2, ends, FALSE, kWorkLimitMs);
     ::ReleaseMutex(lock.get());
     return 0;
 }
@@ -77,14 +76,14 @@ class LockHolder {
         EXPECT_TRUE(held_ && release_) << ::GetLastError();
         const std::wstring argument = std::to_wstring(::GetCurrentProcessId()) + L"|" + logPath;
         thread_.Start([this, argument] { result_ = RunChildRole(L"HoldRotationLock", argument); });
-        if (::WaitForSingleObject(held_.get(), kHolderLimitMs) != WAIT_OBJECT_0) {
-            FailHungWait(kHolderLimitMs, "the holder process to take the rotation lock");
+        if (::WaitForSingleObject(held_.get(), kWorkLimitMs) != WAIT_OBJECT_0) {
+            FailHungWait(kWorkLimitMs, "the holder process to take the rotation lock");
         }
     }
 
     ~LockHolder() {
         ::SetEvent(release_.get());
-        thread_.JoinWithin(kHolderLimitMs, "the holder process to end");
+        thread_.JoinWithin(kWorkLimitMs, "the holder process to end");
         EXPECT_EQ(result_.exitCode, 0u) << result_.stdOut << result_.stdErr;
     }
 
@@ -138,12 +137,12 @@ TEST(StuckRotationLock, EveryEntryIsWrittenAndTheStopKeepsItsBound) {
         details::ForgetStuckRotationLock();
         StartedLogger logger({.lineFields = 0, .maxLogFileSize = kMaximum});
         const std::string full = FullLog();
-        ASSERT_TRUE(WriteFileBytes(logger.logPath(), full));
+        ASSERT_TRUE(WriteFileBytes(logger.LogPath(), full));
         {
-            const LockHolder holder(logger.logPath());
+            const LockHolder holder(logger.LogPath());
             UniqueFileHandle reader;
             if (c.logHeldByAReader) {
-                reader = HoldAgainstRenameAndDelete(logger.logPath());
+                reader = HoldAgainstRenameAndDelete(logger.LogPath());
                 ASSERT_TRUE(reader) << ::GetLastError();
             }
             const UniqueHandle writer = DuplicateWriterThread();
@@ -157,7 +156,7 @@ TEST(StuckRotationLock, EveryEntryIsWrittenAndTheStopKeepsItsBound) {
                     }
                 });
             }
-            submitters.JoinWithin(kSubmitLimitMs, "the submitting threads to finish");
+            submitters.JoinWithin(kWorkLimitMs, "the submitting threads to finish");
             StopLogger();
             if (::WaitForSingleObject(writer.get(), 0) != WAIT_OBJECT_0) {
                 // It still uses this test's log and the Logger: the process cannot go on.
@@ -169,14 +168,14 @@ TEST(StuckRotationLock, EveryEntryIsWrittenAndTheStopKeepsItsBound) {
         details::ForgetStuckRotationLock();
 
         EntryTally tally(NumberedSources(kThreads), kPerThread);
-        TallyEntries(ReadLogLines(logger.logPath()), tally);
+        TallyEntries(ReadLogLines(logger.LogPath()), tally);
         EXPECT_TRUE(tally.Whole()) << tally.Summary();
-        const std::vector<std::wstring> copies = RotatedCopies(logger.dir());
+        const std::vector<std::wstring> copies = RotatedCopies(logger.LogPath());
         if (c.logHeldByAReader) {
             EXPECT_TRUE(copies.empty()) << testing::PrintToString(copies);
         } else {
             ASSERT_EQ(copies.size(), 1u) << testing::PrintToString(copies);
-            EXPECT_EQ(ReadFileBytes(logger.dir() / copies[0]), full) << "the full log, unchanged";
+            EXPECT_EQ(ReadFileBytes(logger.Dir() / copies[0]), full) << "the full log, unchanged";
         }
     }
 }

@@ -130,7 +130,7 @@ ChildResult RunChild(const std::wstring& exe, const std::vector<std::wstring>& a
             ::TerminateProcess(processHandle.get(), 0xDEAD);
             // The end of a terminated process is asynchronous; the result says timed out
             // either way, so a child that is slow to go does not hold the test.
-            ::WaitForSingleObject(processHandle.get(), 30000);
+            ::WaitForSingleObject(processHandle.get(), kStepLimitMs);
             result.timedOut = true;
         }
         result.elapsedMs =

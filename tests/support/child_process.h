@@ -6,6 +6,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/wait_limits.h"
 #include "winutil/windows_api.h"
 
 struct ChildResult {
@@ -21,7 +22,7 @@ struct ChildOptions {
     std::wstring workingDirectory;  // empty: the test's own
     // Variables set (or, with an empty optional, removed) on top of the test's environment.
     std::vector<std::pair<std::wstring, std::optional<std::wstring>>> environment;
-    DWORD timeoutMs = 120000;
+    DWORD timeoutMs = kWorkLimitMs;
     // Standard output and error go to NUL and are not collected, so that a timed run spends
     // nothing on files of its own.
     bool discardOutput = false;

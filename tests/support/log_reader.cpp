@@ -1,40 +1,74 @@
 #include "tests/support/log_reader.h"
 
-#include <gtest/gtest.h>
-
 #include "tests/support/test_files.h"
+#include "winutil/path_helpers.h"
+#include "winutil/unique_handle.h"
+#include "winutil/windows_api.h"
+
+namespace {
+
+constexpr wchar_t kByteOrderMark = L'\xFEFF';
+
+}  // namespace
+
+LogVerdicts ReadLog(const std::wstring& path,
+                    const std::function<void(std::wstring_view line)>& onLine) {
+    LogVerdicts verdicts;
+    // Shared every way, so the log can be read while a writer has it open.
+    UniqueFileHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
+                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!file) {
+        return verdicts;
+    }
+    verdicts.opened = true;
+    std::wstring& line = verdicts.unfinishedLine;
+    bool first = true;
+    const auto take = [&](wchar_t unit) {
+        if (first) {
+            first = false;
+            if (unit == kByteOrderMark) {
+                return;
+            }
+            verdicts.byteOrderMark = false;
+        } else if (unit == kByteOrderMark) {
+            verdicts.secondByteOrderMark = true;
+        }
+        if (unit == L'\n' && !line.empty() && line.back() == L'\r') {
+            line.pop_back();
+            onLine(line);
+            line.clear();
+        } else {
+            line.push_back(unit);
+        }
+    };
+    int oddByte = -1;  // the first byte of a code unit that a chunk cut in two
+    unsigned char chunk[65536];
+    DWORD read = 0;
+    while (::ReadFile(file.get(), chunk, sizeof chunk, &read, nullptr) && read > 0) {
+        DWORD i = 0;
+        if (oddByte >= 0) {
+            take(static_cast<wchar_t>(oddByte | (chunk[0] << 8)));
+            oddByte = -1;
+            i = 1;
+        }
+        for (; i + 1 < read; i += 2) {
+            take(static_cast<wchar_t>(chunk[i] | (chunk[i + 1] << 8)));
+        }
+        if (i < read) {
+            oddByte = chunk[i];
+        }
+    }
+    verdicts.evenSize = oddByte < 0;
+    return verdicts;
+}
 
 std::wstring ReadLogText(const std::wstring& path) {
     return Utf16LeToWide(ReadFileBytes(path));
 }
 
-std::vector<std::wstring> ReadLogLines(const std::wstring& path) {
-    const std::string bytes = ReadFileBytes(path);
-    EXPECT_EQ(bytes.size() % 2, 0u) << "odd file size";
-    std::wstring text = Utf16LeToWide(bytes);
-    std::vector<std::wstring> lines;
-    if (text.empty()) {
-        return lines;
-    }
-    EXPECT_EQ(text[0], L'\xFEFF') << "no byte-order mark";
-    if (text[0] == L'\xFEFF') {
-        text.erase(0, 1);
-    }
-    EXPECT_EQ(text.find(L'\xFEFF'), std::wstring::npos) << "a second byte-order mark";
-    EXPECT_TRUE(text.ends_with(L"\r\n")) << "the last line is not whole";
-    size_t start = 0;
-    while (start < text.size()) {
-        const size_t end = text.find(L"\r\n", start);
-        if (end == std::wstring::npos) {
-            lines.push_back(text.substr(start));
-            break;
-        }
-        lines.push_back(text.substr(start, end - start));
-        start = end + 2;
-    }
-    return lines;
-}
-
-std::vector<std::wstring> RotatedCopies(const TempDir& dir) {
-    return FilesMatching(dir.path(), L"tool.exe.*.log");
+std::vector<std::wstring> RotatedCopies(const std::wstring& logPath) {
+    // Named as the rotation names them: stem.<stamp>.log beside the log.
+    return FilesMatching(GetDirectoryFromPath(logPath),
+                         GetFileNameFromPath(GetPathWithoutExtension(logPath)) + L".*.log");
 }

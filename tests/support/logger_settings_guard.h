@@ -10,6 +10,10 @@
 
 #include "logging/log_level.h"
 
+// The largest MaxLogFileSize: a log rotates only once it is larger than 4 GiB, which no test
+// and no benchmark run writes, so it holds every line of the run.
+inline constexpr std::uint32_t kNoRotation = 0xFFFFFFFF;
+
 // Settings to change; those left empty keep the value they have. Named in designated
 // initializers: {.lineFields = LineContext, .maxLogFileSize = 14}.
 struct LoggerSettings {

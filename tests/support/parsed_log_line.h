@@ -23,6 +23,4 @@ struct ParsedLogLine {
 // time text as 2024-03-05 14:07:09.042 +0100, a known level tag, a thread id of decimal digits,
 // and a context without a comma.
 std::optional<ParsedLogLine> ParseLogLine(const std::wstring& line,
-                                          std::uint32_t lineFields = LineTime | LineLevel |
-                                                                     LineUser | LineThreadId |
-                                                                     LineContext);
+                                          std::uint32_t lineFields = kAllLineFields);

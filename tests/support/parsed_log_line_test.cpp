@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr std::uint32_t kAllFields = LineTime | LineLevel | LineUser | LineThreadId | LineContext;
-
 // The line the writer makes of an entry, without its CR LF.
 std::wstring WrittenLine(std::uint32_t fields) {
     LogEntry entry;
@@ -29,7 +27,7 @@ std::wstring WrittenLine(std::uint32_t fields) {
 
 TEST(ParseLogLine, ReadsBackEveryFieldTheWriterShows) {
     for (const std::uint32_t fields :
-         {kAllFields, kAllFields & ~LineTime, LineThreadId | LineContext, LineContext,
+         {kAllLineFields, kAllLineFields & ~LineTime, LineThreadId | LineContext, LineContext,
           LineLevel | LineUser, 0u}) {
         SCOPED_TRACE(testing::Message() << "LineFields 0x" << std::hex << fields);
         const std::wstring line = WrittenLine(fields);
@@ -64,7 +62,7 @@ TEST(ParseLogLine, RefusesALineOfAnotherShape) {
         EXPECT_FALSE(ParseLogLine(line)) << testing::PrintToString(std::wstring(line));
     }
     // Read as a line without the time, its time stands where the tag should.
-    EXPECT_FALSE(ParseLogLine(good, kAllFields & ~LineTime));
+    EXPECT_FALSE(ParseLogLine(good, kAllLineFields & ~LineTime));
 }
 
 }  // namespace

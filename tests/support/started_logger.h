@@ -17,8 +17,8 @@ class StartedLogger : public LoggerSettingsGuard {
     StartedLogger(const StartedLogger&) = delete;
     StartedLogger& operator=(const StartedLogger&) = delete;
 
-    const std::wstring& logPath() const noexcept { return logPath_; }
-    const TempDir& dir() const noexcept { return dir_; }
+    const std::wstring& LogPath() const noexcept { return logPath_; }
+    const TempDir& Dir() const noexcept { return dir_; }
 
   private:
     TempDir dir_;

@@ -11,8 +11,8 @@ class TempDir {
     TempDir& operator=(const TempDir&) = delete;
 
     // The folder's full path, without a trailing backslash.
-    const std::wstring& path() const noexcept { return path_; }
-    // path() + L"\\" + name.
+    const std::wstring& Path() const noexcept { return path_; }
+    // Path() + L"\\" + name.
     std::wstring operator/(const std::wstring& name) const { return path_ + L"\\" + name; }
 
   private:

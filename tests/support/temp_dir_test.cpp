@@ -22,9 +22,9 @@ TEST(TempDir, RemovesWhatItHoldsHoweverDeepAndReadOnly) {
     std::wstring deepest;
     {
         const TempDir dir;
-        root = dir.path();
+        root = dir.Path();
         ASSERT_TRUE(WriteFileBytes(dir / L"top.log", "top"));
-        std::wstring folder = dir.path();
+        std::wstring folder = dir.Path();
         // Past the classic limit of 260 characters, as the long-path logs of some tests are.
         while (folder.size() < 600) {
             folder += L"\\a_folder_of_a_long_name";
@@ -56,9 +56,9 @@ TEST(TempDir, RemovesTheWorkingFolderOfAChildThatHasJustEnded) {
         std::wstring root;
         {
             const TempDir dir;
-            root = dir.path();
+            root = dir.Path();
             ChildOptions options;
-            options.workingDirectory = dir.path();
+            options.workingDirectory = dir.Path();
             const ChildResult child = RunChildRole(L"WriteInTheWorkingFolder", L"out.txt", options);
             ASSERT_EQ(child.exitCode, 0u) << child.stdOut << child.stdErr;
             ASSERT_TRUE(Exists(dir / L"out.txt"));

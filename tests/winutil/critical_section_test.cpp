@@ -1,20 +1,13 @@
 #include "winutil/critical_section.h"
 
-#include <chrono>
 #include <future>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
 
-#include "tests/support/bounded_wait.h"
-#include "tests/support/start_on_thread.h"
+#include "tests/support/test_threads.h"
 
 namespace {
-
-using namespace std::chrono_literals;
-
-// Long enough for any loaded machine; only a section left entered ever reaches it.
-constexpr auto kHangLimit = 20s;
 
 // Whether another thread can enter the section now (a critical section is recursive for its
 // owner, so only another thread can tell whether it is held).
@@ -23,7 +16,7 @@ bool FreeForAnotherThread(CriticalSection& section) {
         const CriticalSectionGuard guard(section);
         return true;
     });
-    return entered.wait_for(kHangLimit) == std::future_status::ready && entered.get();
+    return ReadyWithin(entered, kStepLimitMs) && entered.get();
 }
 
 TEST(CriticalSectionGuard, LeavesOnEveryWayOut) {
@@ -63,8 +56,9 @@ TEST(CriticalSectionGuard, KeepsOtherThreadsOutWhileHeld) {
         });
         EXPECT_FALSE(entered.WaitFor(200)) << "another thread entered a held section";
     }
-    EXPECT_TRUE(entered.WaitFor(20000)) << "the other thread never entered after the release";
-    ASSERT_EQ(other.wait_for(kHangLimit), std::future_status::ready);
+    EXPECT_TRUE(entered.WaitFor(kStepLimitMs))
+        << "the other thread never entered after the release";
+    ASSERT_TRUE(ReadyWithin(other, kStepLimitMs));
 }
 
 }  // namespace

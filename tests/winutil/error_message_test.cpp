@@ -220,7 +220,7 @@ TEST(GetErrorMessage, NetmsgBesideTheExeOrInTheWorkingFolderIsNeverUsed) {
                                 (*dir / L"netmsg.dll").c_str(), TRUE));
     }
     ChildOptions options;
-    options.workingDirectory = workingDir.path();
+    options.workingDirectory = workingDir.Path();
     const ChildResult run =
         RunChild(exe, {L"--child-role=NetworkTextWithPlantedCopies", L""}, options);
     EXPECT_EQ(run.exitCode, 0u) << run.stdOut << run.stdErr;

@@ -66,25 +66,25 @@ TEST(AddLongPathPrefix, GivesAbsolutePathsTheirLongForm) {
 
 class FileSystemTest : public testing::Test {
   protected:
-    TempDir dir;
-    AcceptingLogger log;
+    TempDir dir_;
+    AcceptingLogger log_;
 };
 
 TEST_F(FileSystemTest, FindFirstFileFindsAMatchAndHandsOverTheSearch) {
-    ASSERT_TRUE(WriteFileBytes(dir / L"one.log", "x"));
+    ASSERT_TRUE(WriteFileBytes(dir_ / L"one.log", "x"));
     HANDLE raw = nullptr;
     WIN32_FIND_DATAW data;
     ASSERT_EQ(FindFirstFileAPIWrapper(&raw, &data, /*notFoundIsSuccess=*/false, /*logErrors=*/true,
-                                      dir / L"*.log"),
+                                      dir_ / L"*.log"),
               0u);
     UniqueFindHandle search(raw);
     EXPECT_TRUE(search);
     EXPECT_STREQ(data.cFileName, L"one.log");
-    EXPECT_TRUE(log.Take().empty());
+    EXPECT_TRUE(log_.Take().empty());
 }
 
 TEST_F(FileSystemTest, FindFirstFileWithoutMatch) {
-    const std::wstring pattern = dir / L"*.none";
+    const std::wstring pattern = dir_ / L"*.none";
     HANDLE handle = nullptr;
     WIN32_FIND_DATAW data;
 
@@ -93,28 +93,28 @@ TEST_F(FileSystemTest, FindFirstFileWithoutMatch) {
                                       /*logErrors=*/true, pattern),
               0u);
     EXPECT_EQ(handle, INVALID_HANDLE_VALUE);
-    EXPECT_TRUE(log.Take().empty());
+    EXPECT_TRUE(log_.Take().empty());
 
     EXPECT_EQ(FindFirstFileAPIWrapper(&handle, &data, /*notFoundIsSuccess=*/false,
                                       /*logErrors=*/false, pattern),
               2u);
-    EXPECT_TRUE(log.Take().empty());
+    EXPECT_TRUE(log_.Take().empty());
 
     EXPECT_EQ(FindFirstFileAPIWrapper(&handle, &data, /*notFoundIsSuccess=*/false,
                                       /*logErrors=*/true, pattern),
               2u);
-    ExpectEntries(log.Take(), {{LogLevel::Error, L"FindFirstFileAPIWrapper",
-                                L"FindFirstFile for path '" + Prefixed(pattern) + L"' returned: " +
-                                    GetErrorMessage(2)}});
+    ExpectEntries(log_.Take(), {{LogLevel::Error, L"FindFirstFileAPIWrapper",
+                                 L"FindFirstFile for path '" + Prefixed(pattern) + L"' returned: " +
+                                     GetErrorMessage(2)}});
 
     // A missing folder is "not found" too.
     EXPECT_EQ(FindFirstFileAPIWrapper(&handle, &data, /*notFoundIsSuccess=*/true,
-                                      /*logErrors=*/true, dir / L"missing\\*.log"),
+                                      /*logErrors=*/true, dir_ / L"missing\\*.log"),
               0u);
     EXPECT_EQ(FindFirstFileAPIWrapper(&handle, &data, /*notFoundIsSuccess=*/false,
-                                      /*logErrors=*/false, dir / L"missing\\*.log"),
+                                      /*logErrors=*/false, dir_ / L"missing\\*.log"),
               3u);
-    EXPECT_TRUE(log.Take().empty());
+    EXPECT_TRUE(log_.Take().empty());
 }
 
 TEST_F(FileSystemTest, FindFirstFileWithoutMatchLeavesAnEmptyRecord) {
@@ -122,10 +122,10 @@ TEST_F(FileSystemTest, FindFirstFileWithoutMatchLeavesAnEmptyRecord) {
         std::wstring pattern;
         bool notFoundIsSuccess;
     } cases[] = {
-        {.pattern = dir / L"*.none", .notFoundIsSuccess = true},
-        {.pattern = dir / L"*.none", .notFoundIsSuccess = false},
-        {.pattern = dir / L"missing\\*.log", .notFoundIsSuccess = true},
-        {.pattern = dir / L"missing\\*.log", .notFoundIsSuccess = false},
+        {.pattern = dir_ / L"*.none", .notFoundIsSuccess = true},
+        {.pattern = dir_ / L"*.none", .notFoundIsSuccess = false},
+        {.pattern = dir_ / L"missing\\*.log", .notFoundIsSuccess = true},
+        {.pattern = dir_ / L"missing\\*.log", .notFoundIsSuccess = false},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << testing::PrintToString(c.pattern)
@@ -147,13 +147,13 @@ TEST_F(FileSystemTest, FindFirstFileRejectsNullOutPointers) {
     HANDLE handle = nullptr;
     WIN32_FIND_DATAW data;
     EXPECT_EQ(FindFirstFileAPIWrapper(nullptr, &data, /*notFoundIsSuccess=*/false,
-                                      /*logErrors=*/true, dir / L"*"),
+                                      /*logErrors=*/true, dir_ / L"*"),
               87u);
     EXPECT_EQ(FindFirstFileAPIWrapper(&handle, nullptr, /*notFoundIsSuccess=*/false,
-                                      /*logErrors=*/true, dir / L"*"),
+                                      /*logErrors=*/true, dir_ / L"*"),
               87u);
     EXPECT_EQ(handle, nullptr);
-    EXPECT_TRUE(log.Take().empty());
+    EXPECT_TRUE(log_.Take().empty());
 }
 
 struct CreatedCase {
@@ -172,7 +172,7 @@ TEST_F(FileSystemTest, CreateFileTellsWhetherItMadeTheFile) {
     for (const CreatedCase& c : cases) {
         SCOPED_TRACE(testing::Message()
                      << "disposition " << c.disposition << ", exists " << c.fileExists);
-        const std::wstring path = dir / (L"file" + std::to_wstring(n++));
+        const std::wstring path = dir_ / (L"file" + std::to_wstring(n++));
         if (c.fileExists) {
             ASSERT_TRUE(WriteFileBytes(path, "content"));
         }
@@ -186,7 +186,7 @@ TEST_F(FileSystemTest, CreateFileTellsWhetherItMadeTheFile) {
         EXPECT_TRUE(file);
         EXPECT_EQ(created, c.created);
     }
-    EXPECT_TRUE(log.Take().empty());
+    EXPECT_TRUE(log_.Take().empty());
 }
 
 TEST_F(FileSystemTest, CreateFileNotFound) {
@@ -196,8 +196,8 @@ TEST_F(FileSystemTest, CreateFileNotFound) {
         std::wstring path;
         DWORD code;
     } cases[] = {
-        {dir / L"missing.txt", ERROR_FILE_NOT_FOUND},
-        {dir / L"missing folder\\file.txt", ERROR_PATH_NOT_FOUND},
+        {dir_ / L"missing.txt", ERROR_FILE_NOT_FOUND},
+        {dir_ / L"missing folder\\file.txt", ERROR_PATH_NOT_FOUND},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(c.code));
@@ -210,34 +210,34 @@ TEST_F(FileSystemTest, CreateFileNotFound) {
                   0u);
         EXPECT_EQ(handle, INVALID_HANDLE_VALUE);
         EXPECT_FALSE(created);
-        EXPECT_TRUE(log.Take().empty());
+        EXPECT_TRUE(log_.Take().empty());
 
         EXPECT_EQ(CreateFileAPIWrapper(&handle, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr,
                                        /*notFoundIsSuccess=*/true, /*logErrors=*/true,
                                        /*logNotFound=*/true, /*created=*/nullptr, c.path),
                   0u);
         EXPECT_EQ(handle, INVALID_HANDLE_VALUE);
-        ExpectEntries(log.Take(), {{LogLevel::Info, L"CreateFileAPIWrapper",
-                                    L"File '" + Prefixed(c.path) + L"' does not exist."}});
+        ExpectEntries(log_.Take(), {{LogLevel::Info, L"CreateFileAPIWrapper",
+                                     L"File '" + Prefixed(c.path) + L"' does not exist."}});
 
         EXPECT_EQ(CreateFileAPIWrapper(&handle, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr,
                                        /*notFoundIsSuccess=*/false, /*logErrors=*/true,
                                        /*logNotFound=*/true, /*created=*/nullptr, c.path),
                   c.code);
-        ExpectEntries(log.Take(), {{LogLevel::Error, L"CreateFileAPIWrapper",
-                                    L"CreateFile for file '" + Prefixed(c.path) + L"' returned: " +
-                                        GetErrorMessage(c.code)}});
+        ExpectEntries(log_.Take(), {{LogLevel::Error, L"CreateFileAPIWrapper",
+                                     L"CreateFile for file '" + Prefixed(c.path) + L"' returned: " +
+                                         GetErrorMessage(c.code)}});
 
         EXPECT_EQ(CreateFileAPIWrapper(&handle, GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr,
                                        /*notFoundIsSuccess=*/false, /*logErrors=*/false,
                                        /*logNotFound=*/true, /*created=*/nullptr, c.path),
                   c.code);
-        EXPECT_TRUE(log.Take().empty());
+        EXPECT_TRUE(log_.Take().empty());
     }
 }
 
 TEST_F(FileSystemTest, CreateFileNotFoundAsSuccessLogsExactlyWhenLogNotFoundIsSet) {
-    const std::wstring path = dir / L"missing.txt";
+    const std::wstring path = dir_ / L"missing.txt";
     const struct {
         bool logErrors;
         bool logNotFound;
@@ -261,12 +261,12 @@ TEST_F(FileSystemTest, CreateFileNotFoundAsSuccessLogsExactlyWhenLogNotFoundIsSe
             expected.push_back({LogLevel::Info, L"CreateFileAPIWrapper",
                                 L"File '" + Prefixed(path) + L"' does not exist."});
         }
-        ExpectEntries(log.Take(), expected);
+        ExpectEntries(log_.Take(), expected);
     }
 }
 
 TEST_F(FileSystemTest, CreateFileReportsOtherFailuresEvenWithNotFoundAsSuccess) {
-    const std::wstring path = dir / L"held.txt";
+    const std::wstring path = dir_ / L"held.txt";
     UniqueFileHandle holder(
         ::CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, 0, nullptr));
     ASSERT_TRUE(holder);
@@ -276,78 +276,78 @@ TEST_F(FileSystemTest, CreateFileReportsOtherFailuresEvenWithNotFoundAsSuccess) 
                                    /*logNotFound=*/true, /*created=*/nullptr, path),
               static_cast<DWORD>(ERROR_SHARING_VIOLATION));
     EXPECT_EQ(handle, INVALID_HANDLE_VALUE);
-    ExpectEntries(log.Take(), {{LogLevel::Error, L"CreateFileAPIWrapper",
-                                L"CreateFile for file '" + Prefixed(path) + L"' returned: " +
-                                    GetErrorMessage(ERROR_SHARING_VIOLATION)}});
+    ExpectEntries(log_.Take(), {{LogLevel::Error, L"CreateFileAPIWrapper",
+                                 L"CreateFile for file '" + Prefixed(path) + L"' returned: " +
+                                     GetErrorMessage(ERROR_SHARING_VIOLATION)}});
 }
 
 TEST_F(FileSystemTest, CreateFileRejectsANullHandlePointer) {
     bool created = true;
     EXPECT_EQ(CreateFileAPIWrapper(nullptr, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, 0, nullptr,
                                    /*notFoundIsSuccess=*/false, /*logErrors=*/true,
-                                   /*logNotFound=*/true, &created, dir / L"never"),
+                                   /*logNotFound=*/true, &created, dir_ / L"never"),
               87u);
     EXPECT_FALSE(created);
-    EXPECT_EQ(::GetFileAttributesW((dir / L"never").c_str()), INVALID_FILE_ATTRIBUTES);
-    EXPECT_TRUE(log.Take().empty());
+    EXPECT_EQ(::GetFileAttributesW((dir_ / L"never").c_str()), INVALID_FILE_ATTRIBUTES);
+    EXPECT_TRUE(log_.Take().empty());
 }
 
 TEST_F(FileSystemTest, CreateDirectoryLogsCreatedExistingAndFailed) {
-    const std::wstring path = dir / L"new";
+    const std::wstring path = dir_ / L"new";
     EXPECT_EQ(CreateDirectoryAPIWrapper(/*logErrors=*/true, /*logInfo=*/true, path), 0u);
     EXPECT_TRUE(DirectoryExists(path));
     EXPECT_EQ(CreateDirectoryAPIWrapper(/*logErrors=*/true, /*logInfo=*/true, path), 0u);
-    ASSERT_TRUE(WriteFileBytes(dir / L"file", "x"));
-    EXPECT_EQ(CreateDirectoryAPIWrapper(/*logErrors=*/true, /*logInfo=*/true, dir / L"file"), 0u);
-    const std::wstring orphan = dir / L"missing\\child";
+    ASSERT_TRUE(WriteFileBytes(dir_ / L"file", "x"));
+    EXPECT_EQ(CreateDirectoryAPIWrapper(/*logErrors=*/true, /*logInfo=*/true, dir_ / L"file"), 0u);
+    const std::wstring orphan = dir_ / L"missing\\child";
     EXPECT_EQ(CreateDirectoryAPIWrapper(/*logErrors=*/true, /*logInfo=*/true, orphan), 3u);
-    ExpectEntries(log.Take(), {{LogLevel::Info, L"CreateDirectoryAPIWrapper",
-                                L"Created the directory '" + Prefixed(path) + L"'"},
-                               {LogLevel::Debug, L"CreateDirectoryAPIWrapper",
-                                L"Directory already exists: '" + Prefixed(path) + L"'"},
-                               {LogLevel::Debug, L"CreateDirectoryAPIWrapper",
-                                L"Directory already exists: '" + Prefixed(dir / L"file") + L"'"},
-                               {LogLevel::Error, L"CreateDirectoryAPIWrapper",
-                                L"The directory '" + Prefixed(orphan) +
-                                    L"' could not be created because: " + GetErrorMessage(3)}});
+    ExpectEntries(log_.Take(), {{LogLevel::Info, L"CreateDirectoryAPIWrapper",
+                                 L"Created the directory '" + Prefixed(path) + L"'"},
+                                {LogLevel::Debug, L"CreateDirectoryAPIWrapper",
+                                 L"Directory already exists: '" + Prefixed(path) + L"'"},
+                                {LogLevel::Debug, L"CreateDirectoryAPIWrapper",
+                                 L"Directory already exists: '" + Prefixed(dir_ / L"file") + L"'"},
+                                {LogLevel::Error, L"CreateDirectoryAPIWrapper",
+                                 L"The directory '" + Prefixed(orphan) +
+                                     L"' could not be created because: " + GetErrorMessage(3)}});
 
     // Switches off: the same outcomes, no entries.
-    EXPECT_EQ(CreateDirectoryAPIWrapper(/*logErrors=*/false, /*logInfo=*/false, dir / L"quiet"),
+    EXPECT_EQ(CreateDirectoryAPIWrapper(/*logErrors=*/false, /*logInfo=*/false, dir_ / L"quiet"),
               0u);
-    EXPECT_EQ(CreateDirectoryAPIWrapper(/*logErrors=*/false, /*logInfo=*/false, dir / L"quiet"),
+    EXPECT_EQ(CreateDirectoryAPIWrapper(/*logErrors=*/false, /*logInfo=*/false, dir_ / L"quiet"),
               0u);
     EXPECT_EQ(CreateDirectoryAPIWrapper(/*logErrors=*/false, /*logInfo=*/false, orphan), 3u);
-    EXPECT_TRUE(log.Take().empty());
+    EXPECT_TRUE(log_.Take().empty());
 }
 
 TEST_F(FileSystemTest, DirectoryExistsOnlyForDirectories) {
-    ASSERT_TRUE(WriteFileBytes(dir / L"file", "x"));
-    EXPECT_TRUE(DirectoryExists(dir.path()));
-    EXPECT_TRUE(DirectoryExists(dir.path() + L"\\"));
-    EXPECT_FALSE(DirectoryExists(dir / L"file"));
-    EXPECT_FALSE(DirectoryExists(dir / L"missing"));
+    ASSERT_TRUE(WriteFileBytes(dir_ / L"file", "x"));
+    EXPECT_TRUE(DirectoryExists(dir_.Path()));
+    EXPECT_TRUE(DirectoryExists(dir_.Path() + L"\\"));
+    EXPECT_FALSE(DirectoryExists(dir_ / L"file"));
+    EXPECT_FALSE(DirectoryExists(dir_ / L"missing"));
     EXPECT_TRUE(DirectoryExists(L"C:"));
     EXPECT_FALSE(DirectoryExists(MissingDrive()));
     EXPECT_FALSE(DirectoryExists(L""));
 }
 
 TEST_F(FileSystemTest, CreateDirectoryRecursiveBuildsTheChainFromTheTop) {
-    const std::wstring a = dir / L"a";
+    const std::wstring a = dir_ / L"a";
     const std::wstring b = a + L"\\b";
     const std::wstring c = b + L"\\c";
     EXPECT_EQ(CreateDirectoryRecursive(/*logErrors=*/true, /*logInfo=*/true, c + L"\\"), 0u);
     EXPECT_TRUE(DirectoryExists(c));
-    ExpectEntries(log.Take(), {{LogLevel::Info, L"CreateDirectoryAPIWrapper",
-                                L"Created the directory '" + Prefixed(a) + L"'"},
-                               {LogLevel::Info, L"CreateDirectoryAPIWrapper",
-                                L"Created the directory '" + Prefixed(b) + L"'"},
-                               {LogLevel::Info, L"CreateDirectoryAPIWrapper",
-                                L"Created the directory '" + Prefixed(c) + L"'"}});
+    ExpectEntries(log_.Take(), {{LogLevel::Info, L"CreateDirectoryAPIWrapper",
+                                 L"Created the directory '" + Prefixed(a) + L"'"},
+                                {LogLevel::Info, L"CreateDirectoryAPIWrapper",
+                                 L"Created the directory '" + Prefixed(b) + L"'"},
+                                {LogLevel::Info, L"CreateDirectoryAPIWrapper",
+                                 L"Created the directory '" + Prefixed(c) + L"'"}});
 
     // Existing: only the last level is tried, and it says so at Debug.
     EXPECT_EQ(CreateDirectoryRecursive(/*logErrors=*/true, /*logInfo=*/true, c), 0u);
-    ExpectEntries(log.Take(), {{LogLevel::Debug, L"CreateDirectoryAPIWrapper",
-                                L"Directory already exists: '" + Prefixed(c) + L"'"}});
+    ExpectEntries(log_.Take(), {{LogLevel::Debug, L"CreateDirectoryAPIWrapper",
+                                 L"Directory already exists: '" + Prefixed(c) + L"'"}});
 }
 
 TEST_F(FileSystemTest, CreateDirectoryRecursiveRejectsEmptyAndUnrootedChains) {
@@ -357,18 +357,18 @@ TEST_F(FileSystemTest, CreateDirectoryRecursiveRejectsEmptyAndUnrootedChains) {
     EXPECT_EQ(CreateDirectoryRecursive(/*logErrors=*/true, /*logInfo=*/true, drive + L"\\a\\b"),
               87u);
     EXPECT_FALSE(DirectoryExists(drive + L"\\a"));
-    EXPECT_TRUE(log.Take().empty());
+    EXPECT_TRUE(log_.Take().empty());
 }
 
 TEST_F(FileSystemTest, CreateDirectoryRecursiveStopsAtTheFirstFailure) {
     // A file where a folder of the chain should be.
-    ASSERT_TRUE(WriteFileBytes(dir / L"blocker", "x"));
-    const std::wstring blocked = dir / L"blocker\\sub\\leaf";
+    ASSERT_TRUE(WriteFileBytes(dir_ / L"blocker", "x"));
+    const std::wstring blocked = dir_ / L"blocker\\sub\\leaf";
     EXPECT_NE(CreateDirectoryRecursive(/*logErrors=*/true, /*logInfo=*/false, blocked), 0u);
-    const auto entries = log.Take();
+    const auto entries = log_.Take();
     ASSERT_EQ(entries.size(), 1u);
     EXPECT_EQ(entries[0]->Level, LogLevel::Error);
-    EXPECT_NE(entries[0]->Message.find(Prefixed(dir / L"blocker\\sub")), std::wstring::npos);
+    EXPECT_NE(entries[0]->Message.find(Prefixed(dir_ / L"blocker\\sub")), std::wstring::npos);
 }
 
 }  // namespace

@@ -1,7 +1,7 @@
-// The benchmark's numbered entries, and its logs read back into the tally of lost entries
-// (tests/support/entry_tally.h). Every entry that is tallied carries its number in its
-// context, seven digits from 0000000 up, and the logger's thread id field tells whose it is;
-// the numbers of one thread were submitted in rising order.
+// The benchmark's numbered entries, and its logs read back (tests/support/log_reader.h) into
+// the tally of lost entries (tests/support/entry_tally.h). Every entry that is tallied carries
+// its number in its context, seven digits from 0000000 up, and the logger's thread id field
+// tells whose it is; the numbers of one thread were submitted in rising order.
 #pragma once
 
 #include <cstddef>

@@ -1,6 +1,7 @@
-#include "tests/support/bounded_wait.h"
+#include "tests/support/test_threads.h"
 
 #include <atomic>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -11,16 +12,18 @@
 
 namespace {
 
-// Only a broken gate or start line ever reaches it.
-constexpr DWORD kLimitMs = 20000;
+// A failure policy other than the test's, as the benchmark's prints its FAILED line.
+void PrintFailedLine(std::string_view what) {
+    std::printf("FAILED: %.*s\n", static_cast<int>(what.size()), what.data());
+}
 
 // A wait that runs out in a process of its own, since it ends that process. Its argument
 // names the wait that hangs.
-CHILD_ROLE(BoundedWaitHang) {
+CHILD_ROLE(JoinedThreadsHang) {
     Gate never;
     if (argument == L"join") {
         TestThreads threads;
-        threads.Start([&never] { (void)never.WaitFor(kLimitMs); });
+        threads.Start([&never] { (void)never.WaitFor(kStepLimitMs); });
         threads.Start([] {});
         threads.JoinWithin(300, "the stuck worker to finish");
     } else if (argument == L"until") {
@@ -28,13 +31,17 @@ CHILD_ROLE(BoundedWaitHang) {
     } else if (argument == L"throw") {
         TestThreads threads;
         threads.Start([] { throw std::runtime_error("worker gave up"); });
-        threads.JoinWithin(kLimitMs, "the throwing worker to finish");
+        threads.JoinWithin(kStepLimitMs, "the throwing worker to finish");
         return 0;  // the failure recorded on the thread makes it 1
+    } else if (argument == L"policy") {
+        JoinedThreads threads(&PrintFailedLine);
+        threads.Start([&never] { (void)never.WaitFor(kStepLimitMs); });
+        threads.JoinWithin(300, "the stuck worker to finish");
     }
     return 4;  // not reached when the wait fails as it should
 }
 
-TEST(BoundedWait, AWaitThatRunsOutEndsTheProcessNamingWhatItWaitedFor) {
+TEST(JoinedThreads, AWaitThatRunsOutEndsTheProcessNamingWhatItWaitedFor) {
     struct HangCase {
         const wchar_t* argument;
         DWORD exitCode;
@@ -43,18 +50,19 @@ TEST(BoundedWait, AWaitThatRunsOutEndsTheProcessNamingWhatItWaitedFor) {
     const HangCase cases[] = {
         {L"join", 3, "timed out after 300 ms waiting for the stuck worker to finish"},
         {L"until", 3, "timed out after 300 ms waiting for a flag that nobody sets"},
-        {L"throw", 1, "a test thread ended with an exception: worker gave up"},
+        {L"throw", 1, "a thread ended with an exception: worker gave up"},
+        {L"policy", 3, "FAILED: timed out after 300 ms waiting for the stuck worker to finish"},
     };
     for (const HangCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.argument)));
-        const ChildResult result = RunChildRole(L"BoundedWaitHang", c.argument);
+        const ChildResult result = RunChildRole(L"JoinedThreadsHang", c.argument);
         ASSERT_FALSE(result.timedOut);
         EXPECT_EQ(result.exitCode, c.exitCode) << result.stdOut;
         EXPECT_NE(result.stdOut.find(c.message), std::string::npos) << result.stdOut;
     }
 }
 
-TEST(BoundedWait, StartLineHoldsEveryThreadUntilTheLastArrives) {
+TEST(StartLine, HoldsEveryThreadUntilTheLastArrives) {
     constexpr int kThreads = 6;
     StartLine line(kThreads);
     std::atomic<int> arrived{0};
@@ -67,16 +75,16 @@ TEST(BoundedWait, StartLineHoldsEveryThreadUntilTheLastArrives) {
             if (t == kThreads - 1) {
                 ::Sleep(200);  // the others wait at the line meanwhile
             }
-            released[t] = line.ArriveAndWait(kLimitMs) ? 1 : 0;
+            released[t] = line.ArriveAndWait(kStepLimitMs) ? 1 : 0;
             arrivedWhenReleased[t] = arrived;
         });
     }
-    threads.JoinWithin(kLimitMs, "the threads of the start line to pass it");
+    threads.JoinWithin(kStepLimitMs, "the threads of the start line to pass it");
     EXPECT_EQ(released, std::vector<int>(kThreads, 1));
     EXPECT_EQ(arrivedWhenReleased, std::vector<int>(kThreads, kThreads));
 }
 
-TEST(BoundedWait, StartLineAndGateReportAWaitThatRunsOut) {
+TEST(StartLine, AndGateReportAWaitThatRunsOut) {
     StartLine line(2);
     EXPECT_FALSE(line.ArriveAndWait(100)) << "passed with one of two threads";
 
@@ -84,8 +92,8 @@ TEST(BoundedWait, StartLineAndGateReportAWaitThatRunsOut) {
     EXPECT_FALSE(gate.WaitFor(100)) << "a closed gate let the wait pass";
     TestThreads opener;
     opener.Start([&gate] { gate.Open(); });
-    EXPECT_TRUE(gate.WaitFor(kLimitMs));
-    opener.JoinWithin(kLimitMs, "the opener to finish");
+    EXPECT_TRUE(gate.WaitFor(kStepLimitMs));
+    opener.JoinWithin(kStepLimitMs, "the opener to finish");
     EXPECT_TRUE(gate.WaitFor(0)) << "the gate closed again";
 }
 

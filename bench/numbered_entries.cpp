@@ -1,13 +1,12 @@
-#include "bench/entry_tally.h"
+#include "bench/numbered_entries.h"
 
 #include <cwchar>
 #include <optional>
-#include <vector>
 
 #include "bench/figures.h"
 #include "bench/sample_entry.h"
+#include "tests/support/log_reader.h"
 #include "tests/support/parsed_log_line.h"
-#include "winutil/unique_handle.h"
 
 namespace {
 
@@ -42,42 +41,13 @@ std::wstring EntryNumber(size_t number) {
 
 void TallyLogFile(EntryTally& tally, const std::wstring& path) {
     tally.StartFile();
-    UniqueFileHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
-                                        FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                                        nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!file) {
+    const LogVerdicts verdicts =
+        ReadLog(path, [&tally](std::wstring_view line) { TallyLine(tally, std::wstring(line)); });
+    if (!verdicts.opened || !verdicts.byteOrderMark) {
         tally.AddForeign();
-        return;
     }
-    std::vector<wchar_t> chunk(1 << 16);
-    std::wstring line;
-    bool first = true;
-    DWORD read = 0;
-    // The file is UTF-16 throughout, so a read of an even byte count ends on a code unit.
-    while (::ReadFile(file.get(), chunk.data(), static_cast<DWORD>(chunk.size() * sizeof(wchar_t)),
-                      &read, nullptr) &&
-           read > 0) {
-        size_t i = 0;
-        if (first) {
-            first = false;
-            if (chunk[0] == 0xFEFF) {
-                i = 1;
-            } else {
-                tally.AddForeign();
-            }
-        }
-        for (; i < read / sizeof(wchar_t); ++i) {
-            if (chunk[i] == L'\n' && !line.empty() && line.back() == L'\r') {
-                line.pop_back();
-                TallyLine(tally, line);
-                line.clear();
-            } else {
-                line.push_back(chunk[i]);
-            }
-        }
-    }
-    if (!line.empty()) {
-        tally.AddForeign();  // a last line without its CR LF
+    if (!verdicts.unfinishedLine.empty()) {
+        tally.AddForeign();
     }
 }
 

@@ -1,0 +1,109 @@
+#include "tests/support/log_reader.h"
+
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_files.h"
+
+namespace {
+
+// The UTF-16LE bytes of `text`.
+std::string Utf16Le(const std::wstring& text) {
+    std::string bytes;
+    for (const wchar_t c : text) {
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>((c >> 8) & 0xFF));
+    }
+    return bytes;
+}
+
+struct Read {
+    std::vector<std::wstring> lines;
+    LogVerdicts verdicts;
+};
+
+Read ReadBack(const std::wstring& path) {
+    Read read;
+    read.verdicts =
+        ReadLog(path, [&read](std::wstring_view line) { read.lines.emplace_back(line); });
+    return read;
+}
+
+TEST(ReadLog, HandsOutTheWholeLinesAndSaysWhatIsWrongWithTheFile) {
+    // Longer than one read of the reader, so that a line and a CR LF cross its chunks.
+    const std::wstring longLine(40000, L'x');
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::vector<std::wstring> lines;
+        bool byteOrderMark = true;
+        bool secondByteOrderMark = false;
+        std::wstring unfinishedLine = {};
+        bool evenSize = true;
+    };
+    const Case cases[] = {
+        {.name = "empty", .bytes = "", .lines = {}},
+        {.name = "sound", .bytes = Utf16Le(L"\xFEFFone\r\ntwo\r\n"), .lines = {L"one", L"two"}},
+        {.name = "long lines",
+         .bytes = Utf16Le(L"\xFEFF" + longLine + L"\r\n" + longLine + L"\r\n"),
+         .lines = {longLine, longLine}},
+        {.name = "lone CR and LF kept",
+         .bytes = Utf16Le(L"\xFEFF"
+                          L"a\rb\nc\r\r\n"),
+         .lines = {L"a\rb\nc\r"}},
+        {.name = "no mark",
+         .bytes = Utf16Le(L"one\r\n"),
+         .lines = {L"one"},
+         .byteOrderMark = false},
+        {.name = "a second mark",
+         .bytes = Utf16Le(L"\xFEFFone\r\n\xFEFFtwo\r\n"),
+         .lines = {L"one", L"\xFEFFtwo"},
+         .secondByteOrderMark = true},
+        {.name = "unfinished last line",
+         .bytes = Utf16Le(L"\xFEFFone\r\ntw"),
+         .lines = {L"one"},
+         .unfinishedLine = L"tw"},
+        {.name = "odd size",
+         .bytes = Utf16Le(L"\xFEFFone\r\n") + "x",
+         .lines = {L"one"},
+         .evenSize = false},
+    };
+    const TempDir dir;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::wstring path = dir / L"tool.exe.log";
+        ASSERT_TRUE(WriteFileBytes(path, c.bytes));
+        const Read read = ReadBack(path);
+        EXPECT_TRUE(read.verdicts.opened);
+        EXPECT_EQ(read.lines, c.lines);
+        EXPECT_EQ(read.verdicts.byteOrderMark, c.byteOrderMark);
+        EXPECT_EQ(read.verdicts.secondByteOrderMark, c.secondByteOrderMark);
+        EXPECT_EQ(read.verdicts.unfinishedLine, c.unfinishedLine);
+        EXPECT_EQ(read.verdicts.evenSize, c.evenSize);
+        const bool sound =
+            c.byteOrderMark && !c.secondByteOrderMark && c.unfinishedLine.empty() && c.evenSize;
+        EXPECT_EQ(read.verdicts.Sound(), sound);
+    }
+    const Read missing = ReadBack(dir / L"missing.log");
+    EXPECT_FALSE(missing.verdicts.opened);
+    EXPECT_TRUE(missing.lines.empty());
+}
+
+TEST(RotatedCopies, ListsTheCopiesOfTheNamedLogOnly) {
+    const TempDir dir;
+    for (const wchar_t* name :
+         {L"bench.exe.log", L"bench.exe.2024-03-05 07-08-09-010.log",
+          L"bench.exe.2024-03-05 07-08-09-009.log", L"tool.exe.2024-03-05 07-08-09-010.log"}) {
+        ASSERT_TRUE(WriteFileBytes(dir / name, "x"));
+    }
+    EXPECT_EQ(RotatedCopies(dir / L"bench.exe.log"),
+              (std::vector<std::wstring>{L"bench.exe.2024-03-05 07-08-09-009.log",
+                                         L"bench.exe.2024-03-05 07-08-09-010.log"}));
+    EXPECT_EQ(RotatedCopies(dir / L"tool.exe.log"),
+              std::vector<std::wstring>{L"tool.exe.2024-03-05 07-08-09-010.log"});
+}
+
+}  // namespace
