@@ -94,8 +94,8 @@ ChildResult RunChild(const std::wstring& exe, const std::vector<std::wstring>& a
     std::wstring environment = BuildEnvironment(options);
 
     ChildResult result;
-    // Wine now and then fails to create a process under heavy load (1359) before the program
-    // runs; that start, and only that, is tried again.
+    // Wine now and then fails to create a process under heavy load (ERROR_INTERNAL_ERROR) before
+    // the program runs; that start, and only that, is tried again.
     for (int attempt = 0;; ++attempt) {
         UniqueFileHandle in = CreateInheritableFile(L"NUL", GENERIC_READ, OPEN_EXISTING);
         UniqueFileHandle out = CreateInheritableFile(outPath, GENERIC_WRITE, outputDisposition);
