@@ -1,0 +1,44 @@
+#!/bin/sh
+# What a person at a console sees of a crashed run: the tool started from the Linux side, as
+# a script or a terminal starts it, so that Wine's own output (its crash report, its debugger)
+# would show on the same streams. Each crash must end the run with its code, one line on
+# standard error and nothing else.
+# Arguments: the launcher, the tool, then for each case the fixture energy.dll, the expected
+# exit code in hex and the expected line.
+set -eu
+launcher=$1
+tool=$2
+shift 2
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+failed=0
+while [ $# -ge 3 ]; do
+    dll=$1 code=$2 line=$3
+    shift 3
+    dir="$work/$code"
+    mkdir -p "$dir"
+    cp "$tool" "$dir/energyconv.exe"
+    cp "$dll" "$dir/energy.dll"
+    status=0
+    (cd "$dir" && timeout 60 "$launcher" ./energyconv.exe in.txt out.html \
+        >"$dir/stdout" 2>"$dir/stderr") || status=$?
+    # A Linux process sees the low 8 bits of the exit code.
+    expected_status=$((code & 0xFF))
+    if [ "$status" -ne "$expected_status" ]; then
+        echo "$code: exit status $status, expected $expected_status (124: did not end in 60 s)" >&2
+        failed=1
+    fi
+    if [ "$(tr -d '\r' <"$dir/stderr")" != "$line" ]; then
+        echo "$code: standard error is not the one line '$line' but:" >&2
+        head -n 20 "$dir/stderr" >&2
+        failed=1
+    fi
+    if [ -s "$dir/stdout" ]; then
+        echo "$code: standard output is not empty:" >&2
+        head -n 20 "$dir/stdout" >&2
+        failed=1
+    fi
+done
+[ "$failed" -eq 0 ] && echo "each crash ended with its code and its one line"
+exit "$failed"
