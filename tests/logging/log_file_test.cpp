@@ -335,14 +335,11 @@ TEST_F(LogFileTest, ALogAtTheMaximumOrBelowIsNotRenamed) {
 // even when more than four lie beside it.
 TEST_F(LogFileTest, ALineIntoALogAtTheMaximumLeavesTheCopiesAlone) {
     MakeCopies(dir_.Path(), 5);
-    const std::string atTheMaximum(
-        "\xFF\xFE"
-        "f\0u\0l\0l\0",
-        10);
+    const std::string atTheMaximum = "\xFF\xFE" + WideToUtf16Le(L"full");
     MakeFile(logPath_, 0, atTheMaximum);
     AppendLogLine(L"next\r\n", logPath_, 10);
     EXPECT_EQ(FilesMatching(dir_.Path(), L"tool.exe.*.log").size(), 5u);
-    EXPECT_EQ(ReadFileBytes(logPath_), atTheMaximum + std::string("n\0e\0x\0t\0\r\0\n\0", 12));
+    EXPECT_EQ(ReadFileBytes(logPath_), atTheMaximum + WideToUtf16Le(L"next\r\n"));
 }
 
 TEST_F(LogFileTest, AFailedReopenStillPrunes) {

@@ -103,21 +103,16 @@ std::string FullLog() {
     while (text.size() * sizeof(wchar_t) <= kMaximum) {
         text += std::wstring(kFiller) + L"\r\n";
     }
-    std::string bytes = "\xFF\xFE";
-    for (const wchar_t c : text) {
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>(c >> 8));
-    }
-    return bytes;
+    return "\xFF\xFE" + WideToUtf16Le(text);
 }
 
 // The entries "<thread> <number>" of a log, past its older lines.
 void TallyEntries(const std::vector<std::wstring>& lines, EntryTally& tally) {
     for (const std::wstring& line : lines) {
-        const size_t blank = line.find(L' ');
         if (line == kFiller) {
             continue;
         }
+        const size_t blank = line.find(L' ');
         if (blank == std::wstring::npos) {
             tally.AddForeign();
             continue;

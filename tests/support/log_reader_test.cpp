@@ -10,16 +10,6 @@
 
 namespace {
 
-// The UTF-16LE bytes of `text`.
-std::string Utf16Le(const std::wstring& text) {
-    std::string bytes;
-    for (const wchar_t c : text) {
-        bytes.push_back(static_cast<char>(c & 0xFF));
-        bytes.push_back(static_cast<char>((c >> 8) & 0xFF));
-    }
-    return bytes;
-}
-
 struct Read {
     std::vector<std::wstring> lines;
     LogVerdicts verdicts;
@@ -46,28 +36,30 @@ TEST(ReadLog, HandsOutTheWholeLinesAndSaysWhatIsWrongWithTheFile) {
     };
     const Case cases[] = {
         {.name = "empty", .bytes = "", .lines = {}},
-        {.name = "sound", .bytes = Utf16Le(L"\xFEFFone\r\ntwo\r\n"), .lines = {L"one", L"two"}},
+        {.name = "sound",
+         .bytes = WideToUtf16Le(L"\xFEFFone\r\ntwo\r\n"),
+         .lines = {L"one", L"two"}},
         {.name = "long lines",
-         .bytes = Utf16Le(L"\xFEFF" + longLine + L"\r\n" + longLine + L"\r\n"),
+         .bytes = WideToUtf16Le(L"\xFEFF" + longLine + L"\r\n" + longLine + L"\r\n"),
          .lines = {longLine, longLine}},
         {.name = "lone CR and LF kept",
-         .bytes = Utf16Le(L"\xFEFF"
-                          L"a\rb\nc\r\r\n"),
+         .bytes = WideToUtf16Le(L"\xFEFF"
+                                L"a\rb\nc\r\r\n"),
          .lines = {L"a\rb\nc\r"}},
         {.name = "no mark",
-         .bytes = Utf16Le(L"one\r\n"),
+         .bytes = WideToUtf16Le(L"one\r\n"),
          .lines = {L"one"},
          .byteOrderMark = false},
         {.name = "a second mark",
-         .bytes = Utf16Le(L"\xFEFFone\r\n\xFEFFtwo\r\n"),
+         .bytes = WideToUtf16Le(L"\xFEFFone\r\n\xFEFFtwo\r\n"),
          .lines = {L"one", L"\xFEFFtwo"},
          .secondByteOrderMark = true},
         {.name = "unfinished last line",
-         .bytes = Utf16Le(L"\xFEFFone\r\ntw"),
+         .bytes = WideToUtf16Le(L"\xFEFFone\r\ntw"),
          .lines = {L"one"},
          .unfinishedLine = L"tw"},
         {.name = "odd size",
-         .bytes = Utf16Le(L"\xFEFFone\r\n") + "x",
+         .bytes = WideToUtf16Le(L"\xFEFFone\r\n") + "x",
          .lines = {L"one"},
          .evenSize = false},
     };

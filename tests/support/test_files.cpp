@@ -71,6 +71,16 @@ std::wstring Utf16LeToWide(const std::string& bytes) {
     return text;
 }
 
+std::string WideToUtf16Le(const std::wstring& text) {
+    std::string bytes;
+    bytes.reserve(text.size() * 2);
+    for (const wchar_t c : text) {
+        bytes.push_back(static_cast<char>(c & 0xFF));
+        bytes.push_back(static_cast<char>((c >> 8) & 0xFF));
+    }
+    return bytes;
+}
+
 std::vector<std::wstring> FilesMatching(const std::wstring& folder, const std::wstring& pattern) {
     std::wstring search = folder + L"\\" + pattern;
     AddLongPathPrefix(&search);

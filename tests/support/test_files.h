@@ -20,8 +20,9 @@ UniqueFileHandle HoldAgainstRenameAndDelete(const std::wstring& path);
 // The whole content of a file; empty when it cannot be read.
 std::string ReadFileBytes(const std::wstring& path);
 
-// Decodes a UTF-16LE byte string.
+// Decodes a UTF-16LE byte string, and encodes one.
 std::wstring Utf16LeToWide(const std::string& bytes);
+std::string WideToUtf16Le(const std::wstring& text);
 
 // The names of the files (not folders) in `folder` that match the wildcard `pattern`, sorted.
 std::vector<std::wstring> FilesMatching(const std::wstring& folder, const std::wstring& pattern);
