@@ -6,6 +6,12 @@
 
 #include "winutil/windows_api.h"
 
+// A wait meant to run out: the one to take when a test must see nothing happen (a call that
+// should go on waiting, an object that should stay unsignalled). Not a limit: what it watches
+// for would happen well within it on an idle machine if the code were wrong, and a loaded
+// machine only makes the test miss a fault now and then, never fail a sound change.
+inline constexpr DWORD kQuietWaitMs = 300;
+
 // One step that takes milliseconds: a thread to start, to meet the others, to take a lock or
 // to end; a call to return; an object to be signalled.
 inline constexpr DWORD kStepLimitMs = 20'000;
