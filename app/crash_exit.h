@@ -11,13 +11,30 @@ void EndRunOnCrash() noexcept;
 
 namespace details {
 
+// Stack kept in reserve on the thread that calls EndRunOnCrash.
+constexpr ULONG kCrashStackReserve = 64 * 1024;
+
 // The last-chance filter: writes the line to standard error and lets the process end with
-// the exception's code; no debugger or error report starts.
+// the exception's code; no debugger or error report starts. The C++ runtimes' own exception
+// codes go to the filter that EndRunOnCrash replaced, so that their terminate runs.
 LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception) noexcept;
 
-// The line for `code`, "Exception 0x%08X: the run ends with this code" and CR LF, written into
-// `buffer` without the heap; returns its length in bytes. `buffer` holds kCrashLineSize bytes.
+// How the filter ends the run for `exception`: the code its line names and the exit code.
+// A code of 0 (or no exception record) would read as success, so that run ends with 1627.
+struct CrashEnding {
+    DWORD code;
+    DWORD exitCode;
+};
+CrashEnding EndingFor(const EXCEPTION_POINTERS* exception) noexcept;
+
+// True for the codes a C++ runtime raises to throw: GCC's unwinder (its whole family, as its
+// own runtime filter takes them) and Visual C++'s.
+bool IsCppRuntimeCode(DWORD code) noexcept;
+
+// The line for `ending`, "Exception 0x%08X: the run ends with this code" and CR LF, or, when
+// the exit code is not the exception's, "... ends with code %u"; written into `buffer` without
+// the heap. Returns its length in bytes. `buffer` holds kCrashLineSize bytes.
 constexpr unsigned kCrashLineSize = 64;
-unsigned FormatCrashLine(DWORD code, char (&buffer)[kCrashLineSize]) noexcept;
+unsigned FormatCrashLine(CrashEnding ending, char (&buffer)[kCrashLineSize]) noexcept;
 
 }  // namespace details

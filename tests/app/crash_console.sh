@@ -2,9 +2,9 @@
 # What a person at a console sees of a crashed run: the tool started from the Linux side, as
 # a script or a terminal starts it, so that Wine's own output (its crash report, its debugger)
 # would show on the same streams. Each crash must end the run with its code, one line on
-# standard error and nothing else.
+# standard error (or what the C++ runtime writes as it ends the run) and nothing else.
 # Arguments: the launcher, the tool, then for each case the fixture energy.dll, the expected
-# exit code in hex and the expected line.
+# exit code in hex and the expected standard error (its lines without carriage returns).
 set -eu
 launcher=$1
 tool=$2
@@ -13,10 +13,12 @@ shift 2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 failed=0
+case_number=0
 while [ $# -ge 3 ]; do
     dll=$1 code=$2 line=$3
     shift 3
-    dir="$work/$code"
+    case_number=$((case_number + 1))
+    dir="$work/$case_number"
     mkdir -p "$dir"
     cp "$tool" "$dir/energyconv.exe"
     cp "$dll" "$dir/energy.dll"
@@ -30,7 +32,7 @@ while [ $# -ge 3 ]; do
         failed=1
     fi
     if [ "$(tr -d '\r' <"$dir/stderr")" != "$line" ]; then
-        echo "$code: standard error is not the one line '$line' but:" >&2
+        echo "$code: standard error is not '$line' but:" >&2
         head -n 20 "$dir/stderr" >&2
         failed=1
     fi
@@ -40,5 +42,5 @@ while [ $# -ge 3 ]; do
         failed=1
     fi
 done
-[ "$failed" -eq 0 ] && echo "each crash ended with its code and its one line"
+[ "$failed" -eq 0 ] && echo "each crash ended with its code and its standard error"
 exit "$failed"

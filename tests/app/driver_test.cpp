@@ -35,6 +35,24 @@ std::wstring AnsiText(const char* text) {
     return wide;
 }
 
+// A narrow text with a byte of 0x80 to 0x9F that the ANSI code page reads as a character other
+// than the one of the byte's value (0x80 is the euro sign in code page 1252), so that reading
+// the text in the code page and widening it byte by byte give two texts on any code page.
+const char* TextTheCodePageReadsItsOwnWay() {
+    static const std::string text = [] {
+        for (int byte = 0x80; byte <= 0x9F; ++byte) {
+            const std::string candidate = {'Z', static_cast<char>(byte), '7'};
+            if (AnsiText(candidate.c_str()) !=
+                std::wstring{L'Z', static_cast<wchar_t>(byte), L'7'}) {
+                return candidate;
+            }
+        }
+        ADD_FAILURE() << "the ANSI code page reads 0x80 to 0x9F as U+0080 to U+009F";
+        return std::string{'Z', '\x80', '7'};
+    }();
+    return text.c_str();
+}
+
 // A run with replaced steps. The logger is marked running without a writer thread, so the
 // test reads the entries the run queued; the logger's start and stop are only counted.
 struct DriverRun {
@@ -231,6 +249,9 @@ TEST(DriverException, LogsItAndLeavesWithTheCodeReached) {
         {"NarrowText", [] { throw "narrow"; }, L"Exception 1d: narrow"},
         {"NarrowTextBeyondAscii", [] { throw "Z\xE4hler"; },
          L"Exception 1d: " + AnsiText("Z\xE4hler")},
+        // 0xE4 reads the same in code page 1252 and byte by byte; this one does not.
+        {"NarrowTextInTheCodePagesOwnRange", [] { throw TextTheCodePageReadsItsOwnWay(); },
+         L"Exception 1d: " + AnsiText(TextTheCodePageReadsItsOwnWay())},
         {"NullNarrowText", [] { throw static_cast<const char*>(nullptr); },
          L"Exception 1d: (null)"},
     };

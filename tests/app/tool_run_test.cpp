@@ -197,9 +197,10 @@ TEST(ToolRun, ExceptionFromTheLibraryGives1627) {
 
 // A structured exception inside the library is no C++ exception: no handler of the tool may
 // take it for one and report an exit code of its own, least of all success. The run ends at
-// once with the system's code and one line on standard error; no debugger starts and prints
-// its dump, and nothing is logged, since the process may be broken.
-TEST(ToolRun, ACrashInsideTheLibraryEndsTheRunWithItsOwnCodeAndOneLine) {
+// once with the system's code (1627 for a code of 0, which would read as success) and one
+// line on standard error; no debugger starts and prints its dump, and nothing is logged, since
+// the process may be broken.
+TEST(ToolRun, ACrashInsideTheLibraryEndsTheRunWithItsCodeAndOneLine) {
     const struct {
         const char* name;
         const char* fixture;
@@ -212,6 +213,8 @@ TEST(ToolRun, ACrashInsideTheLibraryEndsTheRunWithItsOwnCodeAndOneLine) {
          "Exception 0xC00000FD: the run ends with this code\r\n"},
         {"RaisedCode", ENERGYCONV_FIXTURE_RAISES, 0xE0C0FFEE,
          "Exception 0xE0C0FFEE: the run ends with this code\r\n"},
+        {"RaisedZero", ENERGYCONV_FIXTURE_RAISES_ZERO, ERROR_FUNCTION_FAILED,
+         "Exception 0x00000000: the run ends with code 1627\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -223,6 +226,42 @@ TEST(ToolRun, ACrashInsideTheLibraryEndsTheRunWithItsOwnCodeAndOneLine) {
         EXPECT_EQ(run.stdErr, c.line);
         EXPECT_EQ(run.stdOut, "");
         EXPECT_EQ(ReadLogLines(tool.LogPath()).size(), 0u);
+    }
+}
+
+// A library may end the run through its C++ runtime: an exception that escapes a thread of its
+// own reaches terminate, and abort() ends the run at once. Either way the runtime's exit code 3
+// ends the run and what the runtime writes is all there is: the tool's filter must not take
+// the runtime's own exception for a crash, and no debugger starts (Wine's writes its dump to
+// standard output and "wine: Unhandled exception ..." to standard error).
+TEST(ToolRun, ALibraryEndingTheRunThroughItsCppRuntimeEndsWith3) {
+    const struct {
+        const char* name;
+        const char* fixture;
+        // What standard error begins with, where the runtime says so. GCC's terminate names the
+        // exception and its text; Visual C++'s says nothing, and neither does Wine's abort().
+        std::string standardError;
+    } cases[] = {
+#ifdef _MSC_VER
+        {"ExceptionEscapesALibraryThread", ENERGYCONV_FIXTURE_THREAD_THROWS, ""},
+#else
+        {"ExceptionEscapesALibraryThread", ENERGYCONV_FIXTURE_THREAD_THROWS,
+         "terminate called after throwing an instance of 'std::runtime_error'\n"
+         "  what():  worker gave up\n"},
+#endif
+        {"Abort", ENERGYCONV_FIXTURE_ABORTS, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ToolFolder tool(c.fixture);
+        const ChildResult run = tool.Run({L"in.txt", L"out.html"});
+        EXPECT_FALSE(run.timedOut) << "the run did not end";
+        EXPECT_EQ(run.exitCode, 3u);
+        const std::string standardError = WithoutCarriageReturns(run.stdErr);
+        EXPECT_EQ(standardError.substr(0, c.standardError.size()), c.standardError);
+        EXPECT_EQ(standardError.find("Exception 0x"), std::string::npos) << standardError;
+        EXPECT_EQ(standardError.find("Unhandled exception"), std::string::npos) << standardError;
+        EXPECT_EQ(run.stdOut, "");
     }
 }
 
