@@ -2,8 +2,9 @@ cmake_minimum_required(VERSION 3.25)
 # Packs the build with cpack into WORK and checks the release archive: its name, what it holds
 # (the tool, the README and the two batch files in one folder energyconv, no energy.dll), the
 # exe inside (stripped, with its message table, version and manifest, the version of the
-# archive's name, its loader flags and its stack protector), the README (every example path
-# one of the archive's, no link out of it) and the batch files. With LAUNCHER (the cross build's Wine launcher) the batch files also run under Wine's
+# archive's name, its loader flags and its stack protector), the README (its parts joined as
+# paragraphs, every example path one of the archive's, no link out of it) and the batch
+# files. With LAUNCHER (the cross build's Wine launcher) the batch files also run under Wine's
 # cmd against the build's own Wine prefix: refused while not elevated, the registration
 # refused without the exe beside its script, then made, read back with reg and removed.
 #
@@ -129,12 +130,52 @@ if(NOT _smashing AND _cookie EQUAL 0)
     check_failed("energyconv.exe has no stack protector: neither its failure message nor a security cookie")
 endif()
 
+file(READ "${_unpacked}/README.md" _guide)
+
+# The parts of README.md that the guide is made of, each a run of whole paragraphs: each one's
+# first line begins a paragraph of the guide and its last line ends one, so that no part runs
+# into the next ("... while it works.## Installing on Windows").
+file(READ "${SOURCE_DIR}/README.md" _source_readme)
+set(_padded_guide "\n\n${_guide}\n")
+set(_parts 0)
+set(_rest "${_source_readme}")
+set(_begin "<!-- archive -->\n")
+string(LENGTH "${_begin}" _begin_length)
+while(TRUE)
+    string(FIND "${_rest}" "${_begin}" _at)
+    if(_at EQUAL -1)
+        break()
+    endif()
+    math(EXPR _at "${_at} + ${_begin_length}")
+    string(SUBSTRING "${_rest}" ${_at} -1 _rest)
+    string(FIND "${_rest}" "<!-- /archive -->" _end)
+    if(_end EQUAL -1)
+        break()
+    endif()
+    string(SUBSTRING "${_rest}" 0 ${_end} _part)
+    string(SUBSTRING "${_rest}" ${_end} -1 _rest)
+    string(STRIP "${_part}" _part)
+    string(REGEX MATCH "^[^\n]*" _first "${_part}")
+    string(REGEX MATCH "[^\n]*$" _last "${_part}")
+    math(EXPR _parts "${_parts} + 1")
+    string(FIND "${_padded_guide}" "\n\n${_first}\n" _at)
+    if(_at EQUAL -1)
+        check_failed("the archive's README.md does not begin a paragraph with \"${_first}\", the first line of part ${_parts} of README.md")
+    endif()
+    string(FIND "${_padded_guide}" "\n${_last}\n\n" _at)
+    if(_at EQUAL -1)
+        check_failed("the archive's README.md does not end a paragraph with \"${_last}\", the last line of part ${_parts} of README.md")
+    endif()
+endwhile()
+if(_parts EQUAL 0)
+    check_failed("README.md marks no part for the archive")
+endif()
+
 # The README's examples as the archive makes them true: every path under the suggested folder
 # is the top folder's, and names a member, a folder of the archive, or the log the tool writes
 # beside its exe (energyconv.exe.log, the rotated energyconv.exe.*.log); every path of a member
 # given from the top folder (bin\...) names one. Nothing links out of the archive: no address,
 # no link to a file it does not hold.
-file(READ "${_unpacked}/README.md" _guide)
 set(_folders "${_top}")
 foreach(_member IN LISTS _members)
     get_filename_component(_folder "${_member}" DIRECTORY)
