@@ -19,11 +19,10 @@ helpers, the programs of the tests, and the first variant of a file that is buil
 times with other defines (the fixture libraries). The test files themselves
 (tests/<folder>/*_test.cpp, mostly GoogleTest's macros) and the benchmark, which only prints
 figures, get clang-tidy with the naming check alone (readability-identifier-naming, whose
-rule and exceptions .clang-tidy holds, but for the fixed field names of FIXED_FIELDS below),
-so that one naming rule holds for every file of ours;
-it costs little beyond the parse. The further variants of a file already analysed get the
-clang compile with its warnings only. A unit that passed is remembered in CACHE under a hash of everything its result
-depends on: its preprocessed text with comments (so NOLINT marks count), its command,
+rule and exceptions .clang-tidy holds, but for the fixed names of FIXED_NAMES below), so
+that one naming rule holds for every file of ours; it costs little beyond the parse. The
+further variants of a file already analysed get the clang compile with its warnings only. A
+unit that passed is remembered in CACHE under a hash of everything its result depends on: its preprocessed text with comments (so NOLINT marks count), its command,
 .clang-tidy, the clang-tidy version and this program. Only that exact input is skipped next
 time; anything with a finding is checked again on every run.
 """
@@ -41,22 +40,26 @@ ROOT = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
 OUR_FOLDERS = ("app", "energy", "logging", "winutil", "tests", "bench")
 DIAGNOSTIC = re.compile(r"^(/[^:]+):(\d+):(\d+): (warning|error): (.*) \[([^]]+)\]$")
 
-# The fields whose names are fixed (CONTRIBUTING.md, "Conventions"), by the record that holds
-# them and that record's file. clang-tidy 14's naming check can exempt a name only wherever it
-# stands, so it reports these as any other member, and summarise() lets a finding pass only
-# for a name of this table in the record it names: the same name in any other struct is a
-# finding.
-FIXED_FIELDS = {
-    "Logger": ("logging/logger.h", {
+# The names that are fixed (CONTRIBUTING.md, "Conventions"): the fields of four records and
+# the option values at namespace scope, each set by its file and its record (None: outside
+# any). clang-tidy 14's naming check can exempt a name only wherever it stands, so it reports
+# these as any other name, and summarise() lets a finding pass only for a name of this table
+# where the table puts it: the same name in any other struct or file is a finding.
+FIXED_NAMES = {
+    ("logging/logger.h", "Logger"): {
         "EventSource", "WriterThread", "LineFields", "MinimumLevel", "DefaultOutputs",
-        "LogFilePath", "MaxLogFileSize", "Running", "Queue"}),
-    "LogEntry": ("logging/log_entry.h", {
+        "LogFilePath", "MaxLogFileSize", "Running", "Queue"},
+    ("logging/log_entry.h", "LogEntry"): {
         "Message", "UserName", "UserDomain", "Context", "ThreadId", "Time", "Level", "Outputs",
-        "Sid"}),
-    "LogQueue": ("logging/log_queue.h", {"Head", "Tail", "Mutex", "ItemAvailable"}),
-    "RotatedLogFile": ("logging/log_file.cpp", {"Path", "LastWriteTime"}),
+        "Sid"},
+    ("logging/log_queue.h", "LogQueue"): {"Head", "Tail", "Mutex", "ItemAvailable"},
+    ("logging/log_file.cpp", "RotatedLogFile"): {"Path", "LastWriteTime"},
+    ("logging/log_options.h", None): {
+        "LineTime", "LineThreadId", "LineUser", "LineLevel", "LineContext", "OutputConsole",
+        "OutputFile", "OutputEventLog", "UseDefaultOutputs"},
 }
-MEMBER_NAMING = re.compile(r"^invalid case style for (?:public|protected|private) member '(\w+)'$")
+NAMING_FINDING = re.compile(
+    r"^invalid case style for (?:(?:public|protected|private) member|constexpr variable) '(\w+)'$")
 # What may stand between a brace and the record keyword before it: a name, a base list, a
 # template's arguments, attributes.
 RECORD_HEAD = re.compile(r"\b(?:struct|class|union)\s+(\w+)[^;{}()]*$")
@@ -264,16 +267,13 @@ def enclosing_record(path, line, column, sources):
     return match.group(1) if match else None
 
 
-def is_fixed_field(path, line, column, message, sources):
-    """Whether a naming finding is about a fixed field in the record that keeps its name."""
-    match = MEMBER_NAMING.match(message)
+def is_fixed_name(path, line, column, message, sources):
+    """Whether a naming finding is about a fixed name where it is fixed."""
+    match = NAMING_FINDING.match(message)
     if not match:
         return False
-    record = enclosing_record(path, line, column, sources)
-    if record not in FIXED_FIELDS:
-        return False
-    home, names = FIXED_FIELDS[record]
-    return os.path.relpath(path, ROOT) == home and match.group(1) in names
+    place = (os.path.relpath(path, ROOT), enclosing_record(path, line, column, sources))
+    return match.group(1) in FIXED_NAMES.get(place, ())
 
 
 def report(title, findings):
@@ -295,7 +295,7 @@ def summarise(units, cache):
             if not match:
                 continue
             path, line_no, column, kind, message, check = match.groups()
-            if check == "readability-identifier-naming" and is_fixed_field(
+            if check == "readability-identifier-naming" and is_fixed_name(
                     path, int(line_no), int(column), message, sources):
                 continue
             finding = "%s:%s:%s: %s: %s [%s]" % (os.path.relpath(path, ROOT), line_no, column,
