@@ -1,12 +1,12 @@
 cmake_minimum_required(VERSION 3.25)
 # Packs the build with cpack into WORK and checks the release archive: its name, what it holds
 # (the tool, the README and the two batch files in one folder energyconv, no energy.dll), the
-# exe inside (stripped, with its message table, version and manifest, and the version of the
-# archive's name), the README (every example path one of the archive's, no link out of it) and
-# the batch files. With LAUNCHER (the cross build's Wine launcher) the batch files also run
-# under Wine's cmd against the build's own Wine prefix: refused while not elevated, the
-# registration refused without the exe beside its script, then made, read back with reg and
-# removed.
+# exe inside (stripped, with its message table, version and manifest, the version of the
+# archive's name, its loader flags and its stack protector), the README (its parts joined as
+# paragraphs, every example path one of the archive's, no link out of it) and the batch
+# files. With LAUNCHER (the cross build's Wine launcher) the batch files also run under Wine's
+# cmd against the build's own Wine prefix: refused while not elevated, the registration
+# refused without the exe beside its script, then made, read back with reg and removed.
 #
 # -D: BUILD_DIR, CONFIG (multi-config builds), WORK, VERSION, SOURCE_DIR, CPACK, LAUNCHER.
 
@@ -85,12 +85,97 @@ if(16 IN_LIST _types)
     endif()
 endif()
 
+# The exe's hardening. The loader may place it anywhere in the 64-bit address space (dynamic
+# base, with the relocations that take it there, and high-entropy addresses) and runs none of
+# its data (NX compatible).
+pe_dll_characteristics("${_exe}" _dll_flags)
+foreach(_flag_name IN ITEMS "32;high-entropy addresses" "64;dynamic base" "256;NX compatible")
+    list(GET _flag_name 0 _flag)
+    list(GET _flag_name 1 _name)
+    math(EXPR _has "${_dll_flags} & ${_flag}")
+    if(_has EQUAL 0)
+        math(EXPR _hex "${_dll_flags}" OUTPUT_FORMAT HEXADECIMAL)
+        check_failed("energyconv.exe is not marked ${_name} (DllCharacteristics ${_hex})")
+    endif()
+endforeach()
+pe_data_directory("${_exe}" 5 _relocations_rva _relocations_size)
+if(_relocations_size EQUAL 0)
+    check_failed("energyconv.exe has no base relocations, so the loader cannot move it")
+endif()
+# And its functions check their stack frames. In a stripped image the stack protector shows
+# through what it links in: its failure routine, which only a protected function calls, and
+# with it the routine's message (GCC's libssp); a Visual C++ image (/GS) instead names its
+# security cookie in the load configuration (at +88 of a PE32+, at +60 of a PE32), for the
+# loader to set.
+file(STRINGS "${_exe}" _smashing LIMIT_COUNT 1 REGEX "[*][*][*] stack smashing detected [*][*][*]")
+set(_cookie 0)
+pe_data_directory("${_exe}" 10 _load_config_rva _load_config_size)
+if(NOT _smashing AND _load_config_size GREATER 0)
+    pe_file_offset("${_exe}" ${_load_config_rva} _load_config)
+    pe_coff_header("${_exe}" _coff)
+    math(EXPR _magic_at "${_coff} + 20")
+    pe_read_uint("${_exe}" ${_magic_at} 2 _magic)
+    if(_magic EQUAL 267) # 0x10B
+        math(EXPR _cookie_at "${_load_config} + 60")
+        pe_read_uint("${_exe}" ${_cookie_at} 4 _cookie)
+    else()
+        math(EXPR _cookie_at "${_load_config} + 88")
+        math(EXPR _cookie_high_at "${_load_config} + 92")
+        pe_read_uint("${_exe}" ${_cookie_at} 4 _cookie_low)
+        pe_read_uint("${_exe}" ${_cookie_high_at} 4 _cookie_high)
+        math(EXPR _cookie "${_cookie_low} | ${_cookie_high}")
+    endif()
+endif()
+if(NOT _smashing AND _cookie EQUAL 0)
+    check_failed("energyconv.exe has no stack protector: neither its failure message nor a security cookie")
+endif()
+
+file(READ "${_unpacked}/README.md" _guide)
+
+# The parts of README.md that the guide is made of, each a run of whole paragraphs: each one's
+# first line begins a paragraph of the guide and its last line ends one, so that no part runs
+# into the next ("... while it works.## Installing on Windows").
+file(READ "${SOURCE_DIR}/README.md" _source_readme)
+set(_padded_guide "\n\n${_guide}\n")
+set(_parts 0)
+set(_rest "${_source_readme}")
+set(_begin "<!-- archive -->\n")
+string(LENGTH "${_begin}" _begin_length)
+while(TRUE)
+    string(FIND "${_rest}" "${_begin}" _at)
+    if(_at EQUAL -1)
+        break()
+    endif()
+    math(EXPR _at "${_at} + ${_begin_length}")
+    string(SUBSTRING "${_rest}" ${_at} -1 _rest)
+    string(FIND "${_rest}" "<!-- /archive -->" _end)
+    if(_end EQUAL -1)
+        break()
+    endif()
+    string(SUBSTRING "${_rest}" 0 ${_end} _part)
+    string(SUBSTRING "${_rest}" ${_end} -1 _rest)
+    string(STRIP "${_part}" _part)
+    string(REGEX MATCH "^[^\n]*" _first "${_part}")
+    string(REGEX MATCH "[^\n]*$" _last "${_part}")
+    math(EXPR _parts "${_parts} + 1")
+    string(FIND "${_padded_guide}" "\n\n${_first}\n" _at)
+    if(_at EQUAL -1)
+        check_failed("the archive's README.md does not begin a paragraph with \"${_first}\", the first line of part ${_parts} of README.md")
+    endif()
+    string(FIND "${_padded_guide}" "\n${_last}\n\n" _at)
+    if(_at EQUAL -1)
+        check_failed("the archive's README.md does not end a paragraph with \"${_last}\", the last line of part ${_parts} of README.md")
+    endif()
+endwhile()
+if(_parts EQUAL 0)
+    check_failed("README.md marks no part for the archive")
+endif()
+
 # The README's examples as the archive makes them true: every path under the suggested folder
 # is the top folder's, and names a member, a folder of the archive, or the log the tool writes
 # beside its exe (energyconv.exe.log, the rotated energyconv.exe.*.log); every path of a member
 # given from the top folder (bin\...) names one. Nothing links out of the archive: no address,
 # no link to a file it does not hold.
-file(READ "${_unpacked}/README.md" _guide)
 set(_folders "${_top}")
 foreach(_member IN LISTS _members)
     get_filename_component(_folder "${_member}" DIRECTORY)

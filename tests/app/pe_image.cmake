@@ -1,5 +1,6 @@
 # Reading a PE image (exe or DLL) in a CMake script, for the checks of what gets installed and
-# packed: the COFF symbol table that stripping removes, and the resource directory.
+# packed: the COFF symbol table that stripping removes, the flags of the loader, the data
+# directories and the resources.
 
 # The unsigned little-endian value of SIZE bytes (2 or 4) at OFFSET of FILE.
 function(pe_read_uint file offset size out_var)
@@ -75,19 +76,37 @@ function(pe_file_offset file rva out_var)
     message(FATAL_ERROR "${file}: no section holds the address ${rva}")
 endfunction()
 
-# The file offset of the resource directory's root, or "" when the image has none. Its address
-# is the third entry of the optional header's data directories, which begin at +96 of a PE32
-# and at +112 of a PE32+ optional header.
-function(pe_resource_root file out_var)
+# The address and size of the data directory INDEX of the optional header (2 the resources, 5
+# the base relocations, ...). The directories begin at +96 of a PE32 and at +112 of a PE32+
+# optional header, 8 bytes each.
+function(pe_data_directory file index rva_var size_var)
     pe_coff_header("${file}" _coff)
     math(EXPR _optional "${_coff} + 20")
     pe_read_uint("${file}" ${_optional} 2 _magic)
     if(_magic EQUAL 267) # 0x10B
-        math(EXPR _entry "${_optional} + 96 + 2 * 8")
+        math(EXPR _entry "${_optional} + 96 + ${index} * 8")
     else()
-        math(EXPR _entry "${_optional} + 112 + 2 * 8")
+        math(EXPR _entry "${_optional} + 112 + ${index} * 8")
     endif()
+    math(EXPR _size_at "${_entry} + 4")
     pe_read_uint("${file}" ${_entry} 4 _rva)
+    pe_read_uint("${file}" ${_size_at} 4 _size)
+    set(${rva_var} ${_rva} PARENT_SCOPE)
+    set(${size_var} ${_size} PARENT_SCOPE)
+endfunction()
+
+# The optional header's DllCharacteristics (at +70 in PE32 and PE32+ alike): 0x20 high-entropy
+# addresses, 0x40 dynamic base, 0x100 NX compatible, ...
+function(pe_dll_characteristics file out_var)
+    pe_coff_header("${file}" _coff)
+    math(EXPR _at "${_coff} + 20 + 70")
+    pe_read_uint("${file}" ${_at} 2 _flags)
+    set(${out_var} ${_flags} PARENT_SCOPE)
+endfunction()
+
+# The file offset of the resource directory's root, or "" when the image has none.
+function(pe_resource_root file out_var)
+    pe_data_directory("${file}" 2 _rva _size)
     if(_rva EQUAL 0)
         set(${out_var} "" PARENT_SCOPE)
         return()
