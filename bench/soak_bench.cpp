@@ -34,7 +34,7 @@ BOOL WINAPI CountReportedEntry(HANDLE, WORD, WORD, DWORD, PSID, WORD, DWORD, LPC
 std::vector<std::wstring> RotatedCopyPaths(const BenchLogger& logger) {
     std::vector<std::wstring> copies = RotatedCopies(logger.LogPath());
     for (std::wstring& copy : copies) {
-        copy = logger.Folder() / copy;
+        copy = logger.Dir() / copy;
     }
     return copies;
 }

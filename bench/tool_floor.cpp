@@ -16,18 +16,11 @@
 #include "logging/log_entry.h"
 #include "logging/log_file.h"
 #include "logging/log_line.h"
-#include "logging/log_message.h"
 #include "logging/split_user_name.h"
-#include "winutil/file_system.h"
 #include "winutil/identity.h"
+#include "winutil/path_helpers.h"
 #include "winutil/unique_handle.h"
 #include "winutil/windows_api.h"
-
-// winutil's file-system wrappers, of which the floor uses AddLongPathPrefix alone, submit
-// their failures through LogMessage. This program's own, which the linker takes before the
-// logging library's, submits nothing, so that the floor leaves the logging layer out, the
-// Logger's static construction included.
-void LogMessage(LogLevel /*level*/, std::wstring_view /*context*/, std::wstring_view /*message*/) {}
 
 namespace {
 

@@ -3,7 +3,7 @@
 #include "logging/log_file.h"
 #include "logging/logger.h"
 #include "winutil/critical_section.h"
-#include "winutil/file_system.h"
+#include "winutil/path_helpers.h"
 
 WriterFloor::WriterFloor(std::wstring logPath, std::wstring line)
     : mutex_(::CreateMutexW(nullptr, FALSE, nullptr)),

@@ -7,20 +7,6 @@
 #include "winutil/error_message.h"
 #include "winutil/path_helpers.h"
 
-void AddLongPathPrefix(std::wstring* path) {
-    if (path == nullptr) {
-        return;
-    }
-    if (path->starts_with(L"\\\\?")) {
-        return;
-    }
-    if (path->starts_with(L"\\\\")) {
-        path->insert(2, L"?\\UNC\\");
-    } else if (path->size() >= 3 && path->compare(1, 2, L":\\") == 0) {
-        path->insert(0, L"\\\\?\\");
-    }
-}
-
 DWORD FindFirstFileAPIWrapper(HANDLE* handle, WIN32_FIND_DATAW* findData, bool notFoundIsSuccess,
                               bool logErrors, std::wstring path) {
     if (handle == nullptr || findData == nullptr) {

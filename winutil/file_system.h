@@ -1,13 +1,11 @@
 // File-system calls that give the path its long form and log their own failures.
-// Each takes its path by value and prefixes its own copy; each returns a Win32 error code.
+// Each takes its path by value and prefixes its own copy (AddLongPathPrefix,
+// winutil/path_helpers.h); each returns a Win32 error code.
 #pragma once
 
 #include <string>
 
 #include "winutil/windows_api.h"
-
-// Gives a drive-absolute or UNC path its long-path form, in place; a null pointer does nothing.
-void AddLongPathPrefix(std::wstring* path);
 
 // FindFirstFileW. With notFoundIsSuccess, ERROR_FILE_NOT_FOUND and ERROR_PATH_NOT_FOUND return 0
 // and *handle stays INVALID_HANDLE_VALUE. The caller owns the search handle.

@@ -21,6 +21,20 @@ std::wstring::size_type FindExtensionDot(const std::wstring& path) {
 
 }  // namespace
 
+void AddLongPathPrefix(std::wstring* path) {
+    if (path == nullptr) {
+        return;
+    }
+    if (path->starts_with(L"\\\\?")) {
+        return;
+    }
+    if (path->starts_with(L"\\\\")) {
+        path->insert(2, L"?\\UNC\\");
+    } else if (path->size() >= 3 && path->compare(1, 2, L":\\") == 0) {
+        path->insert(0, L"\\\\?\\");
+    }
+}
+
 std::wstring GetFileNameFromPath(std::wstring path) {
     const auto backslash = path.rfind(L'\\');
     if (backslash == std::wstring::npos) {

@@ -1,8 +1,12 @@
-// Pure functions on wide-string Windows paths. Only the backslash separates components;
-// drive letters, UNC prefixes, "." and ".." get no special treatment.
+// Pure functions on wide-string Windows paths. Only the backslash separates components.
+// The four that cut a path into its parts give drive letters, UNC prefixes, "." and ".." no
+// special treatment; the long-path form looks at how the path begins, and at nothing else.
 #pragma once
 
 #include <string>
+
+// Gives a drive-absolute or UNC path its long-path form, in place; a null pointer does nothing.
+void AddLongPathPrefix(std::wstring* path);
 
 // The text after the last backslash; the whole path without one; empty after a trailing one.
 std::wstring GetFileNameFromPath(std::wstring path);

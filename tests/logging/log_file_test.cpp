@@ -14,6 +14,7 @@
 #include "tests/support/test_files.h"
 #include "winutil/file_system.h"
 #include "winutil/file_time.h"
+#include "winutil/path_helpers.h"
 
 namespace {
 

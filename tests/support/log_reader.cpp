@@ -8,11 +8,17 @@
 namespace {
 
 constexpr wchar_t kByteOrderMark = L'\xFEFF';
+constexpr std::size_t kReadBytes = 65536;
 
 }  // namespace
 
 LogVerdicts ReadLog(const std::wstring& path,
                     const std::function<void(std::wstring_view line)>& onLine) {
+    return details::ReadLogInReadsOf(kReadBytes, path, onLine);
+}
+
+LogVerdicts details::ReadLogInReadsOf(std::size_t readBytes, const std::wstring& path,
+                                      const std::function<void(std::wstring_view line)>& onLine) {
     LogVerdicts verdicts;
     // Shared every way, so the log can be read while a writer has it open.
     UniqueFileHandle file(::CreateFileW(path.c_str(), GENERIC_READ,
@@ -43,9 +49,10 @@ LogVerdicts ReadLog(const std::wstring& path,
         }
     };
     int oddByte = -1;  // the first byte of a code unit that a chunk cut in two
-    unsigned char chunk[65536];
+    std::vector<unsigned char> chunk(readBytes);
     DWORD read = 0;
-    while (::ReadFile(file.get(), chunk, sizeof chunk, &read, nullptr) && read > 0) {
+    while (::ReadFile(file.get(), chunk.data(), static_cast<DWORD>(chunk.size()), &read, nullptr) &&
+           read > 0) {
         DWORD i = 0;
         if (oddByte >= 0) {
             take(static_cast<wchar_t>(oddByte | (chunk[0] << 8)));

@@ -3,6 +3,7 @@
 // benchmark's counts.
 #pragma once
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -30,6 +31,16 @@ struct LogVerdicts {
 // Reads in chunks, so a log of any size costs no more memory than its longest line.
 LogVerdicts ReadLog(const std::wstring& path,
                     const std::function<void(std::wstring_view line)>& onLine);
+
+namespace details {
+
+// ReadLog with reads of at most `readBytes` bytes. A read of a file returns fewer bytes than
+// asked, and maybe an odd count, only at the end as far as it is written by then; odd sizes
+// here cut code units in two at every read, so the reader's tests reach that on any file.
+LogVerdicts ReadLogInReadsOf(std::size_t readBytes, const std::wstring& path,
+                             const std::function<void(std::wstring_view line)>& onLine);
+
+}  // namespace details
 
 // The log file as text: byte-order mark included, lines not split; empty when it cannot be read.
 std::wstring ReadLogText(const std::wstring& path);

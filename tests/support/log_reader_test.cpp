@@ -1,5 +1,7 @@
 #include "tests/support/log_reader.h"
 
+#include <cstddef>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,10 +17,12 @@ struct Read {
     LogVerdicts verdicts;
 };
 
-Read ReadBack(const std::wstring& path) {
+// Read back by ReadLog, or in reads of `readBytes` when given.
+Read ReadBack(const std::wstring& path, std::optional<std::size_t> readBytes = std::nullopt) {
     Read read;
+    const auto onLine = [&read](std::wstring_view line) { read.lines.emplace_back(line); };
     read.verdicts =
-        ReadLog(path, [&read](std::wstring_view line) { read.lines.emplace_back(line); });
+        readBytes ? details::ReadLogInReadsOf(*readBytes, path, onLine) : ReadLog(path, onLine);
     return read;
 }
 
@@ -63,21 +67,29 @@ TEST(ReadLog, HandsOutTheWholeLinesAndSaysWhatIsWrongWithTheFile) {
          .lines = {L"one"},
          .evenSize = false},
     };
+    // ReadLog's own reads, which cut a code unit in two only where the file ends, and reads of
+    // odd sizes, as a read of a log being written may return: each but the last ends in the
+    // middle of a code unit, whose first byte the next read completes.
+    const std::optional<std::size_t> readSizes[] = {std::nullopt, 1, 3, 4097};
     const TempDir dir;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const std::wstring path = dir / L"tool.exe.log";
         ASSERT_TRUE(WriteFileBytes(path, c.bytes));
-        const Read read = ReadBack(path);
-        EXPECT_TRUE(read.verdicts.opened);
-        EXPECT_EQ(read.lines, c.lines);
-        EXPECT_EQ(read.verdicts.byteOrderMark, c.byteOrderMark);
-        EXPECT_EQ(read.verdicts.secondByteOrderMark, c.secondByteOrderMark);
-        EXPECT_EQ(read.verdicts.unfinishedLine, c.unfinishedLine);
-        EXPECT_EQ(read.verdicts.evenSize, c.evenSize);
-        const bool sound =
-            c.byteOrderMark && !c.secondByteOrderMark && c.unfinishedLine.empty() && c.evenSize;
-        EXPECT_EQ(read.verdicts.Sound(), sound);
+        for (const std::optional<std::size_t>& readBytes : readSizes) {
+            SCOPED_TRACE(readBytes ? "reads of " + std::to_string(*readBytes) + " bytes"
+                                   : std::string("ReadLog's reads"));
+            const Read read = ReadBack(path, readBytes);
+            EXPECT_TRUE(read.verdicts.opened);
+            EXPECT_EQ(read.lines, c.lines);
+            EXPECT_EQ(read.verdicts.byteOrderMark, c.byteOrderMark);
+            EXPECT_EQ(read.verdicts.secondByteOrderMark, c.secondByteOrderMark);
+            EXPECT_EQ(read.verdicts.unfinishedLine, c.unfinishedLine);
+            EXPECT_EQ(read.verdicts.evenSize, c.evenSize);
+            const bool sound =
+                c.byteOrderMark && !c.secondByteOrderMark && c.unfinishedLine.empty() && c.evenSize;
+            EXPECT_EQ(read.verdicts.Sound(), sound);
+        }
     }
     const Read missing = ReadBack(dir / L"missing.log");
     EXPECT_FALSE(missing.verdicts.opened);

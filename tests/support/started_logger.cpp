@@ -1,19 +1,20 @@
 #include "tests/support/started_logger.h"
 
-#include <gtest/gtest.h>
+#include <utility>
 
 #include "logging/log_options.h"
-#include "logging/logger_control.h"
+#include "tests/support/test_threads.h"
 
-StartedLogger::StartedLogger(LoggerSettings settings, const std::wstring& logName)
-    : logPath_(dir_ / logName) {
-    settings.logFilePath = logPath_;
+namespace {
+
+LoggerSettings WithTestDefaults(LoggerSettings settings) {
     settings.minimumLevel = settings.minimumLevel.value_or(LogLevel::Debug);
     settings.defaultOutputs = settings.defaultOutputs.value_or(OutputFile);
-    Apply(settings);
-    EXPECT_EQ(StartLogger(), 0u);
+    return settings;
 }
 
-StartedLogger::~StartedLogger() {
-    StopLogger();
-}
+}  // namespace
+
+StartedLogger::StartedLogger(LoggerSettings settings, const std::wstring& logName)
+    : LoggerInFolder(&ReportTestFailure, &StopWithinItsBound, WithTestDefaults(std::move(settings)),
+                     logName) {}

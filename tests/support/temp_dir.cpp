@@ -5,8 +5,8 @@
 #include <string_view>
 #include <vector>
 
-#include "winutil/file_system.h"
 #include "winutil/grow_buffer.h"
+#include "winutil/path_helpers.h"
 #include "winutil/unique_handle.h"
 #include "winutil/windows_api.h"
 

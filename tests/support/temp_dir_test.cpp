@@ -6,7 +6,7 @@
 
 #include "tests/support/child_role.h"
 #include "tests/support/test_files.h"
-#include "winutil/file_system.h"
+#include "winutil/path_helpers.h"
 #include "winutil/windows_api.h"
 
 namespace {

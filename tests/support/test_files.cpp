@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdint>
 
-#include "winutil/file_system.h"
 #include "winutil/file_time.h"
+#include "winutil/path_helpers.h"
 #include "winutil/unique_handle.h"
 #include "winutil/windows_api.h"
 

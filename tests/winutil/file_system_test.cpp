@@ -10,6 +10,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
 #include "winutil/error_message.h"
+#include "winutil/path_helpers.h"
 #include "winutil/unique_handle.h"
 
 namespace {
@@ -34,34 +35,6 @@ void ExpectEntries(const std::vector<std::unique_ptr<LogEntry>>& entries,
         EXPECT_EQ(entries[i]->Context, expected[i].context);
         EXPECT_EQ(entries[i]->Message, expected[i].message);
     }
-}
-
-struct PrefixCase {
-    std::wstring path;
-    std::wstring expected;
-};
-
-TEST(AddLongPathPrefix, GivesAbsolutePathsTheirLongForm) {
-    const PrefixCase cases[] = {
-        {L"\\\\?\\C:\\x", L"\\\\?\\C:\\x"},
-        {L"\\\\server\\share\\x", L"\\\\?\\UNC\\server\\share\\x"},
-        {L"C:\\x", L"\\\\?\\C:\\x"},
-        {L"C:x", L"C:x"},
-        {L"\\x", L"\\x"},
-        {L"relative\\x", L"relative\\x"},
-        {L"C:/x", L"C:/x"},
-        {L"", L""},
-        {L"\\\\.\\pipe\\x", L"\\\\?\\UNC\\.\\pipe\\x"},
-        {L"\\\\", L"\\\\?\\UNC\\"},
-        {L"C:", L"C:"},
-    };
-    for (const PrefixCase& c : cases) {
-        SCOPED_TRACE(testing::PrintToString(c.path));
-        std::wstring path = c.path;
-        AddLongPathPrefix(&path);
-        EXPECT_EQ(path, c.expected);
-    }
-    AddLongPathPrefix(nullptr);
 }
 
 class FileSystemTest : public testing::Test {

@@ -89,4 +89,32 @@ TEST(PathHelpers, LeaveTheCallersStringAlone) {
     EXPECT_EQ(copy, path);
 }
 
+struct PrefixCase {
+    std::wstring path;
+    std::wstring expected;
+};
+
+TEST(AddLongPathPrefix, GivesAbsolutePathsTheirLongForm) {
+    const PrefixCase cases[] = {
+        {L"\\\\?\\C:\\x", L"\\\\?\\C:\\x"},
+        {L"\\\\server\\share\\x", L"\\\\?\\UNC\\server\\share\\x"},
+        {L"C:\\x", L"\\\\?\\C:\\x"},
+        {L"C:x", L"C:x"},
+        {L"\\x", L"\\x"},
+        {L"relative\\x", L"relative\\x"},
+        {L"C:/x", L"C:/x"},
+        {L"", L""},
+        {L"\\\\.\\pipe\\x", L"\\\\?\\UNC\\.\\pipe\\x"},
+        {L"\\\\", L"\\\\?\\UNC\\"},
+        {L"C:", L"C:"},
+    };
+    for (const PrefixCase& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.path));
+        std::wstring path = c.path;
+        AddLongPathPrefix(&path);
+        EXPECT_EQ(path, c.expected);
+    }
+    AddLongPathPrefix(nullptr);
+}
+
 }  // namespace
