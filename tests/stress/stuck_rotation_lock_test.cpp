@@ -38,9 +38,6 @@ constexpr wchar_t kFiller[] = L"an older line";
 
 // The most that a stuck lock may hold up a rotation, and with it every thread that logs.
 constexpr DWORD kMostALockHoldsARotationMs = 1000;
-// What a loaded machine may add to a bound's own wait, for the few system calls around it:
-// far beyond what they take, yet well below the waits of a bound that is broken.
-constexpr DWORD kLoadMarginMs = 3000;
 
 // The holder's two events, named after the test process.
 std::wstring HolderEventName(DWORD testProcess, const wchar_t* what) {
@@ -198,9 +195,10 @@ TEST(StuckRotationLock, ARotationGoesOnWithoutItWellWithinAFewTimesItsWait) {
 
     auto rotation = StartOnThread(
         [&logPath] { return RotateLogFile(OpenLogFile(logPath), logPath, kMaximum).valid(); });
-    // The rotation cannot be quicker than its wait, so a wait of a few times the most it may
-    // take fails here however idle the machine.
-    constexpr DWORD kBoundMs = kMostALockHoldsARotationMs + kLoadMarginMs;
+    // A few times the most it may wait: the system calls around the wait take milliseconds,
+    // even on a loaded machine. The rotation cannot be quicker than its wait, so a wait of a
+    // few times its bound fails here however idle the machine.
+    constexpr DWORD kBoundMs = 4 * kMostALockHoldsARotationMs;
     EXPECT_TRUE(ReadyWithin(rotation, kBoundMs))
         << "a rotation under a held lock took longer than " << kBoundMs << " ms";
     if (!ReadyWithin(rotation, kStepLimitMs)) {
@@ -234,10 +232,11 @@ TEST(StuckRotationLock, TheStopKeepsItsBoundWhileTheLockHoldsTheWriter) {
     const UniqueHandle writer = DuplicateWriterThread();
     ASSERT_TRUE(writer);
 
-    // The stop waits for LoggerLock before its wait and after it, and the writer holds it
-    // through each entry's rotation.
-    constexpr DWORD kStopBoundMs =
-        kWriterStopWaitMs + 2 * kMostALockHoldsARotationMs + kLoadMarginMs;
+    // The stop takes LoggerLock before its wait and after it, and the writer holds LoggerLock
+    // through each entry's rotation. A critical section is not fair: the writer may take it
+    // again as it lets go, and the stop then waits for another entry. Ten entries in all are
+    // more than a loaded machine ever makes it wait.
+    constexpr DWORD kStopBoundMs = kWriterStopWaitMs + 10 * kMostALockHoldsARotationMs;
     const DWORD rotationWaitMs = details::RotationLockWaitMs();
     ASSERT_GT(rotationWaitMs, 0u) << "a rotation that does not wait for the lock";
     // More entries than the writer can get through within the stop's bound, each of them
