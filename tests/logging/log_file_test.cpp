@@ -1,8 +1,8 @@
 #include "logging/log_file.h"
 
 #include <algorithm>
-#include <iterator>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
