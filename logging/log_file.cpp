@@ -6,9 +6,8 @@
 #include <cstring>
 #include <vector>
 
-#include <boost/format.hpp>
-
 #include "logging/log_rotation_lock.h"
+#include "logging/rotated_copy_names.h"
 #include "winutil/file_system.h"
 #include "winutil/path_helpers.h"
 
@@ -17,13 +16,6 @@ namespace {
 // More copies than this start a pruning, which keeps the newest `kCopiesKept`.
 constexpr size_t kCopiesBeforePruning = 4;
 constexpr size_t kCopiesKept = 3;
-
-// Rotations take milliseconds: a lock held longer than this belongs to a run that hangs (or
-// sits in a debugger), and the rotation goes on without it. The writer holds LoggerLock
-// meanwhile, so every thread that logs waits with it; once one wait has run out, the holder is
-// taken to be stuck and later rotations only try the lock.
-constexpr DWORD kRotationLockWaitMs = 1000;
-std::atomic<bool> rotationLockStuck{false};
 
 std::atomic<details::RotationClock> rotationClock{&::GetLocalTime};
 
@@ -62,10 +54,7 @@ void RenameOpenFile(HANDLE file, const std::wstring& copyPath) {
 // which renames through a handle by the name the file was opened under.
 void RenameIfStillFull(const std::wstring& logPath, const std::wstring& copyPath,
                        std::uint32_t maxLogFileSize) {
-    const LogRotationLock lock(logPath, details::RotationLockWaitMs());
-    if (lock.TimedOut()) {
-        rotationLockStuck.store(true);
-    }
+    const LogRotationLock lock(logPath);
     UniqueFileHandle file;
     // A program that holds the log without delete sharing makes this open fail; a rename
     // could not have succeeded either, and the full file stays for a later entry.
@@ -86,10 +75,10 @@ void RenameIfStillFull(const std::wstring& logPath, const std::wstring& copyPath
 }
 
 // Deletes all but the newest copies (by last-write time) of the log once more than
-// kCopiesBeforePruning match stem.*.log.
+// kCopiesBeforePruning match its search pattern.
 void PruneRotatedLogFiles(const std::wstring& logPath) {
     const std::wstring directory = GetDirectoryFromPath(logPath);
-    const std::wstring pattern = GetPathWithoutExtension(logPath) + L".*.log";
+    const std::wstring pattern = RotatedCopyNames(logPath).SearchPattern();
 
     std::vector<RotatedLogFile> copies;
     {
@@ -178,22 +167,13 @@ void AppendLogLine(const std::wstring& line, const std::wstring& logPath,
                 &written, nullptr);
 }
 
-std::wstring details::FormatRotationTimestamp(const SYSTEMTIME& localTime) {
-    return (boost::wformat(L"%04d-%02d-%02d %02d-%02d-%02d-%03d") % localTime.wYear %
-            localTime.wMonth % localTime.wDay % localTime.wHour % localTime.wMinute %
-            localTime.wSecond % localTime.wMilliseconds)
-        .str();
-}
-
 UniqueFileHandle RotateLogFile(UniqueFileHandle logFile, const std::wstring& logPath,
                                std::uint32_t maxLogFileSize) {
     logFile.reset();
 
     SYSTEMTIME now{};
     rotationClock.load()(&now);
-    std::wstring copyPath = GetPathWithoutExtension(logPath) + L"." +
-                            details::FormatRotationTimestamp(now) + L"." +
-                            GetExtensionFromPath(logPath);
+    std::wstring copyPath = RotatedCopyNames(logPath).StampedPath(now);
     // The long-path form, as for the open and the deletions: with a plain name a long log path
     // could never be renamed, and the log would grow without bound.
     AddLongPathPrefix(&copyPath);
@@ -206,14 +186,6 @@ UniqueFileHandle RotateLogFile(UniqueFileHandle logFile, const std::wstring& log
     UniqueFileHandle reopened = OpenLogFile(logPath);
     PruneRotatedLogFiles(logPath);
     return reopened;
-}
-
-DWORD details::RotationLockWaitMs() noexcept {
-    return rotationLockStuck.load() ? 0 : kRotationLockWaitMs;
-}
-
-void details::ForgetStuckRotationLock() noexcept {
-    rotationLockStuck.store(false);
 }
 
 void details::SetRotationClock(RotationClock clock) noexcept {

@@ -26,29 +26,20 @@ void AppendLogLine(const std::wstring& line, const std::wstring& logPath,
 // invalid handle on failure.
 UniqueFileHandle OpenLogFile(const std::wstring& logPath);
 
-// Closes `logFile`, renames the log to stem.<local time stamp>.ext when the file at the log
-// path is still larger than `maxLogFileSize` (exactly that file, never one that another
-// process put there meanwhile, and never over an existing copy), reopens the log path, prunes
-// old copies to the three newest once more than four exist, and returns the reopened handle
-// (invalid when the reopen failed).
+// Closes `logFile`, renames the log to its stamped copy (rotated_copy_names.h) when the file
+// at the log path is still larger than `maxLogFileSize` (exactly that file, never one that
+// another process put there meanwhile, and never over an existing copy), reopens the log
+// path, prunes old copies to the three newest once more than four exist, and returns the
+// reopened handle (invalid when the reopen failed).
 UniqueFileHandle RotateLogFile(UniqueFileHandle logFile, const std::wstring& logPath,
                                std::uint32_t maxLogFileSize);
 
-// The rotation's stamp, clock and lock wait, for tests.
+// The rotation's clock, for tests.
 namespace details {
-
-// The 23-character stamp of a rotated copy, e.g. 2024-03-05 07-08-09-010.
-std::wstring FormatRotationTimestamp(const SYSTEMTIME& localTime);
 
 // The clock that stamps rotated copies, GetLocalTime unless a test put its own in place;
 // null puts GetLocalTime back.
 using RotationClock = void(WINAPI*)(LPSYSTEMTIME);
 void SetRotationClock(RotationClock clock) noexcept;
-
-// How long the next rotation waits for the rotation lock: a short while, and not at all once
-// a wait of this process has run out.
-DWORD RotationLockWaitMs() noexcept;
-// Makes the next rotation wait again, as at the start of a run.
-void ForgetStuckRotationLock() noexcept;
 
 }  // namespace details

@@ -1,5 +1,6 @@
 #include "logging/log_rotation_lock.h"
 
+#include <atomic>
 #include <cstdint>
 #include <exception>
 
@@ -8,6 +9,9 @@
 #include "winutil/grow_buffer.h"
 
 namespace {
+
+constexpr DWORD kRotationLockWaitMs = 1000;
+std::atomic<bool> rotationLockStuck{false};
 
 // FNV-1a over the UTF-16 units: a fixed function, so that builds of any compiler that share
 // one log also share its lock.
@@ -72,8 +76,27 @@ LogRotationLock::LogRotationLock(const std::wstring& logPath, DWORD timeoutMs) n
     timedOut_ = wait == WAIT_TIMEOUT;
 }
 
+LogRotationLock::LogRotationLock(const std::wstring& logPath) noexcept
+    : LogRotationLock(logPath, details::RotationLockWaitMs()) {
+    if (timedOut_) {
+        rotationLockStuck.store(true);
+    }
+}
+
 LogRotationLock::~LogRotationLock() {
     if (held_) {
         ::ReleaseMutex(mutex_.get());
     }
+}
+
+DWORD details::RotationLockWaitMs() noexcept {
+    return rotationLockStuck.load() ? 0 : kRotationLockWaitMs;
+}
+
+bool details::RotationLockStuck() noexcept {
+    return rotationLockStuck.load();
+}
+
+void details::SetRotationLockStuck(bool stuck) noexcept {
+    rotationLockStuck.store(stuck);
 }

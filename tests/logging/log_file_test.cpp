@@ -2,24 +2,27 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
 #include <string>
 #include <vector>
 
+#include <boost/algorithm/string/replace.hpp>
 #include <gtest/gtest.h>
 
+#include "logging/rotated_copy_names.h"
 #include "tests/support/child_role.h"
 #include "tests/support/function_in_place.h"
+#include "tests/support/log_reader.h"
 #include "tests/support/queue_capture.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
 #include "winutil/file_system.h"
-#include "winutil/file_time.h"
 #include "winutil/path_helpers.h"
 
 namespace {
 
 // A maximum that the four bytes of "full" exceed.
-constexpr std::uint32_t kFullerThan = 3;
+constexpr std::uint32_t kMaximum = 3;
 
 std::wstring Long(std::wstring path) {
     AddLongPathPrefix(&path);
@@ -31,11 +34,37 @@ void MakeFile(const std::wstring& path, int hoursAgo, const std::string& content
     ASSERT_TRUE(WriteAgedFile(path, content, hoursAgo)) << ::GetLastError();
 }
 
-// `count` older copies <stem>.copy<i>.log in `folder`, copy i written i + 1 hours ago.
-void MakeCopies(const std::wstring& folder, int count, const std::wstring& stem = L"tool.exe") {
+// `count` older copies of the log at `logPath`, copy i written i + 1 hours ago; their names,
+// the youngest first.
+std::vector<std::wstring> MakeOlderCopies(const std::wstring& logPath, int count) {
+    std::vector<std::wstring> names;
     for (int i = 0; i < count; ++i) {
-        MakeFile(folder + L"\\" + stem + L".copy" + std::to_wstring(i) + L".log", i + 1);
+        names.push_back(WriteOlderCopy(logPath, i + 1));
+        EXPECT_FALSE(names.back().empty()) << ::GetLastError();
     }
+    return names;
+}
+
+// The name of the copy that a rotation at `localTime` makes of the log at `logPath`.
+std::wstring CopyName(const std::wstring& logPath, const SYSTEMTIME& localTime) {
+    return GetFileNameFromPath(RotatedCopyNames(logPath).StampedPath(localTime));
+}
+
+// A name that the search for the copies of the log at `logPath` finds, with `middle` where a
+// copy has its stamp: no rotated copy, yet counted as one.
+std::wstring NameFittingThePattern(const std::wstring& logPath, const std::wstring& middle) {
+    return boost::algorithm::replace_first_copy(
+        GetFileNameFromPath(RotatedCopyNames(logPath).SearchPattern()), L"*", middle);
+}
+
+// `name` is the copy of the log at `logPath` that a rotation made between `before` and
+// `after`: a copy's names differ only in their stamps, which sort as the times do.
+void ExpectStampedBetween(const std::wstring& name, const std::wstring& logPath,
+                          const SYSTEMTIME& before, const SYSTEMTIME& after) {
+    const std::wstring earliest = CopyName(logPath, before);
+    EXPECT_EQ(name.size(), earliest.size()) << testing::PrintToString(name);
+    EXPECT_GE(name, earliest);
+    EXPECT_LE(name, CopyName(logPath, after));
 }
 
 bool Exists(const std::wstring& path) {
@@ -59,18 +88,18 @@ class LogFileTest : public testing::Test {
   protected:
     void TearDown() override {
         // Nothing here may log: the writer thread that calls these must never queue entries.
-        EXPECT_TRUE(log_.Take().empty());
+        EXPECT_TRUE(queue_.Take().empty());
     }
 
     // What a rotation that renamed nothing hands back: the full log "full" itself, no copy.
     void ExpectTheFullLogKept(const UniqueFileHandle& reopened) const {
         ASSERT_TRUE(reopened);
         EXPECT_EQ(SizeOf(reopened.get()), 4);
-        EXPECT_TRUE(FilesMatching(dir_.Path(), L"tool.exe.*.log").empty());
+        EXPECT_TRUE(RotatedCopies(logPath_).empty());
     }
 
     TempDir dir_;
-    AcceptingLogger log_;
+    AcceptingLogger queue_;
     std::wstring logPath_ = dir_ / L"tool.exe.log";
 };
 
@@ -104,21 +133,6 @@ TEST_F(LogFileTest, OpenSharesTheFileForReadWriteAndDelete) {
     EXPECT_TRUE(other);
 }
 
-TEST(FormatRotationTimestamp, PadsEveryFieldWithHyphensBetweenTimeFields) {
-    SYSTEMTIME time{};
-    time.wYear = 2024;
-    time.wMonth = 3;
-    time.wDay = 5;
-    time.wHour = 7;
-    time.wMinute = 8;
-    time.wSecond = 9;
-    time.wMilliseconds = 10;
-    time.wDayOfWeek = 2;
-    EXPECT_EQ(details::FormatRotationTimestamp(time), L"2024-03-05 07-08-09-010");
-    time = {9999, 12, 6, 31, 23, 59, 59, 999};
-    EXPECT_EQ(details::FormatRotationTimestamp(time), L"9999-12-31 23-59-59-999");
-}
-
 // Rotates a full log in `dir` and checks that the copy carries the local time of the rotation
 // and the old bytes, and that the handle given in was closed.
 void CheckRotationUnderTheLocalTime(const TempDir& dir) {
@@ -129,19 +143,16 @@ void CheckRotationUnderTheLocalTime(const TempDir& dir) {
 
     SYSTEMTIME before;
     ::GetLocalTime(&before);
-    UniqueFileHandle reopened = RotateLogFile(std::move(file), logPath, kFullerThan);
+    UniqueFileHandle reopened = RotateLogFile(std::move(file), logPath, kMaximum);
     SYSTEMTIME after;
     ::GetLocalTime(&after);
 
     ASSERT_TRUE(reopened);
     EXPECT_EQ(SizeOf(reopened.get()), 0);
-    const auto copies = FilesMatching(dir.Path(), L"tool.exe.*.log");
+    const auto copies = RotatedCopies(logPath);
     ASSERT_EQ(copies.size(), 1u);
     const std::wstring& name = copies[0];
-    ASSERT_EQ(name.size(), std::wstring(L"tool.exe.").size() + 23 + 4);
-    const std::wstring stamp = name.substr(9, 23);
-    EXPECT_GE(stamp, details::FormatRotationTimestamp(before));
-    EXPECT_LE(stamp, details::FormatRotationTimestamp(after));
+    ExpectStampedBetween(name, logPath, before, after);
     EXPECT_EQ(ReadFileBytes(dir / name), "full");
 
     // The handle given in was closed: nothing holds the copy any more.
@@ -183,21 +194,17 @@ TEST_F(LogFileTest, KeepsTheThreeNewestOnceMoreThanFourExist) {
         const TempDir rowDir;
         const std::wstring rowLogPath = rowDir / L"tool.exe.log";
         // Copy i is i+1 hours old; copy 0 is the youngest of the earlier ones.
-        for (int i = 0; i < c.earlierCopies; ++i) {
-            MakeFile(rowDir / (L"tool.exe.2020-01-01 00-00-0" + std::to_wstring(i) + L"-000.log"),
-                     i + 1);
-        }
+        const std::vector<std::wstring> earlier = MakeOlderCopies(rowLogPath, c.earlierCopies);
         MakeFile(rowLogPath, 0, "full");
-        UniqueFileHandle reopened = RotateLogFile(OpenLogFile(rowLogPath), rowLogPath, kFullerThan);
+        UniqueFileHandle reopened = RotateLogFile(OpenLogFile(rowLogPath), rowLogPath, kMaximum);
         ASSERT_TRUE(reopened);
         EXPECT_TRUE(Exists(rowLogPath));
 
-        const auto copies = FilesMatching(rowDir.Path(), L"tool.exe.*.log");
+        const auto copies = RotatedCopies(rowLogPath);
         EXPECT_EQ(copies.size(), c.copiesAfter);
         // Whatever was deleted, it was the oldest ones.
         for (int i = 0; i < c.earlierCopies; ++i) {
-            const std::wstring name =
-                L"tool.exe.2020-01-01 00-00-0" + std::to_wstring(i) + L"-000.log";
+            const std::wstring& name = earlier[i];
             SCOPED_TRACE(testing::PrintToString(name));
             const bool kept = std::find(copies.begin(), copies.end(), name) != copies.end();
             const bool shouldKeep = c.copiesAfter > 3 || i < 2;
@@ -207,37 +214,46 @@ TEST_F(LogFileTest, KeepsTheThreeNewestOnceMoreThanFourExist) {
 }
 
 TEST_F(LogFileTest, AgeIsTheLastWriteTimeNotTheStampInTheName) {
-    MakeFile(dir_ / L"tool.exe.2030-01-01 00-00-00-000.log", 50);  // latest name, oldest file
-    MakeFile(dir_ / L"tool.exe.2020-01-01 00-00-01-000.log", 1);
-    MakeFile(dir_ / L"tool.exe.2020-01-01 00-00-02-000.log", 2);
-    MakeFile(dir_ / L"tool.exe.2020-01-01 00-00-03-000.log", 3);
+    // The latest stamp on the oldest file.
+    const SYSTEMTIME latest{.wYear = 2030,
+                            .wMonth = 1,
+                            .wDayOfWeek = 2,
+                            .wDay = 1,
+                            .wHour = 0,
+                            .wMinute = 0,
+                            .wSecond = 0,
+                            .wMilliseconds = 0};
+    const std::wstring latestStamped = WriteRotatedCopy(logPath_, latest, 50, "old");
+    ASSERT_FALSE(latestStamped.empty()) << ::GetLastError();
+    const std::vector<std::wstring> older = MakeOlderCopies(logPath_, 3);
     MakeFile(logPath_, 0, "full");
-    ASSERT_TRUE(RotateLogFile(OpenLogFile(logPath_), logPath_, kFullerThan));
-    const auto copies = FilesMatching(dir_.Path(), L"tool.exe.*.log");
-    EXPECT_EQ(copies.size(), 3u);
-    EXPECT_FALSE(Exists(dir_ / L"tool.exe.2030-01-01 00-00-00-000.log"));
-    EXPECT_FALSE(Exists(dir_ / L"tool.exe.2020-01-01 00-00-03-000.log"));
-    EXPECT_TRUE(Exists(dir_ / L"tool.exe.2020-01-01 00-00-01-000.log"));
+    ASSERT_TRUE(RotateLogFile(OpenLogFile(logPath_), logPath_, kMaximum));
+    EXPECT_EQ(RotatedCopies(logPath_).size(), 3u);
+    EXPECT_FALSE(Exists(dir_ / latestStamped));
+    EXPECT_FALSE(Exists(dir_ / older[2]));
+    EXPECT_TRUE(Exists(dir_ / older[0]));
 }
 
 TEST_F(LogFileTest, DirectoriesAreNeitherCountedNorDeleted) {
-    ASSERT_TRUE(::CreateDirectoryW((dir_ / L"tool.exe.folder.log").c_str(), nullptr));
-    MakeCopies(dir_.Path(), 3);
+    const std::wstring folder = dir_ / NameFittingThePattern(logPath_, L"folder");
+    ASSERT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr));
+    MakeOlderCopies(logPath_, 3);
     MakeFile(logPath_, 0, "full");
-    ASSERT_TRUE(RotateLogFile(OpenLogFile(logPath_), logPath_, kFullerThan));
+    ASSERT_TRUE(RotateLogFile(OpenLogFile(logPath_), logPath_, kMaximum));
     // Four files and a folder match: nothing is pruned.
-    EXPECT_EQ(FilesMatching(dir_.Path(), L"tool.exe.*.log").size(), 4u);
-    EXPECT_TRUE(DirectoryExists(dir_ / L"tool.exe.folder.log"));
+    EXPECT_EQ(RotatedCopies(logPath_).size(), 4u);
+    EXPECT_TRUE(DirectoryExists(folder));
 }
 
 TEST_F(LogFileTest, AnyFileThatFitsThePatternCounts) {
-    MakeFile(dir_ / L"tool.exe.old.log", 10);
-    MakeCopies(dir_.Path(), 3);
+    const std::wstring other = dir_ / NameFittingThePattern(logPath_, L"old");
+    MakeFile(other, 10);
+    const std::vector<std::wstring> older = MakeOlderCopies(logPath_, 3);
     MakeFile(logPath_, 0, "full");
-    ASSERT_TRUE(RotateLogFile(OpenLogFile(logPath_), logPath_, kFullerThan));
-    EXPECT_EQ(FilesMatching(dir_.Path(), L"tool.exe.*.log").size(), 3u);
-    EXPECT_FALSE(Exists(dir_ / L"tool.exe.old.log"));
-    EXPECT_FALSE(Exists(dir_ / L"tool.exe.copy2.log"));
+    ASSERT_TRUE(RotateLogFile(OpenLogFile(logPath_), logPath_, kMaximum));
+    EXPECT_EQ(RotatedCopies(logPath_).size(), 3u);
+    EXPECT_FALSE(Exists(other));
+    EXPECT_FALSE(Exists(dir_ / older[2]));
 }
 
 TEST_F(LogFileTest, AFailedRenameLeavesTheFullFileInPlaceAndHandsItBack) {
@@ -245,24 +261,22 @@ TEST_F(LogFileTest, AFailedRenameLeavesTheFullFileInPlaceAndHandsItBack) {
     // Another handle without delete sharing: the file cannot be moved.
     const UniqueFileHandle holder = HoldAgainstRenameAndDelete(logPath_);
     ASSERT_TRUE(holder);
-    ExpectTheFullLogKept(RotateLogFile(OpenLogFile(logPath_), logPath_, kFullerThan));
+    ExpectTheFullLogKept(RotateLogFile(OpenLogFile(logPath_), logPath_, kMaximum));
 }
 
 TEST_F(LogFileTest, ADeletionThatFailsLeavesTheOtherDeletionsGoing) {
     // Seven copies after the rename; the four oldest go, the youngest of them first.
-    MakeCopies(dir_.Path(), 6);
+    const std::vector<std::wstring> older = MakeOlderCopies(logPath_, 6);
     MakeFile(logPath_, 0, "full");
     // Open without delete sharing: this one copy cannot be deleted.
-    UniqueFileHandle holder = HoldAgainstRenameAndDelete(dir_ / L"tool.exe.copy2.log");
+    UniqueFileHandle holder = HoldAgainstRenameAndDelete(dir_ / older[2]);
     ASSERT_TRUE(holder) << ::GetLastError();
-    ASSERT_TRUE(RotateLogFile(OpenLogFile(logPath_), logPath_, kFullerThan));
+    ASSERT_TRUE(RotateLogFile(OpenLogFile(logPath_), logPath_, kMaximum));
     holder.reset();
-    const auto copies = FilesMatching(dir_.Path(), L"tool.exe.*.log");
-    EXPECT_EQ(copies.size(), 4u);
-    EXPECT_TRUE(Exists(dir_ / L"tool.exe.copy2.log"));
-    for (const wchar_t* gone :
-         {L"tool.exe.copy3.log", L"tool.exe.copy4.log", L"tool.exe.copy5.log"}) {
-        EXPECT_FALSE(Exists(dir_ / gone)) << testing::PrintToString(std::wstring(gone));
+    EXPECT_EQ(RotatedCopies(logPath_).size(), 4u);
+    EXPECT_TRUE(Exists(dir_ / older[2]));
+    for (size_t i = 3; i < older.size(); ++i) {
+        EXPECT_FALSE(Exists(dir_ / older[i])) << testing::PrintToString(older[i]);
     }
 }
 
@@ -279,13 +293,24 @@ class FixedRotationClockTest : public LogFileTest {
                                                          &FixedRotationClock};
 };
 
+// A rotation's time, in the fields that make its stamp.
+constexpr SYSTEMTIME kRotationTime{.wYear = 2024,
+                                   .wMonth = 3,
+                                   .wDayOfWeek = 2,
+                                   .wDay = 5,
+                                   .wHour = 7,
+                                   .wMinute = 8,
+                                   .wSecond = 9,
+                                   .wMilliseconds = 10};
+
 TEST_F(FixedRotationClockTest, ARenameNeverReplacesACopyAndALaterStampTakesTheFullLog) {
-    rotationTime = {2024, 3, 2, 5, 7, 8, 9, 10};
-    const std::wstring taken = dir_ / L"tool.exe.2024-03-05 07-08-09-010.log";
-    MakeFile(taken, 1, "earlier copy");
+    rotationTime = kRotationTime;
+    const std::wstring takenName = WriteRotatedCopy(logPath_, rotationTime, 1, "earlier copy");
+    ASSERT_FALSE(takenName.empty()) << ::GetLastError();
+    const std::wstring taken = dir_ / takenName;
     MakeFile(logPath_, 0, "full");
 
-    UniqueFileHandle reopened = RotateLogFile(OpenLogFile(logPath_), logPath_, kFullerThan);
+    UniqueFileHandle reopened = RotateLogFile(OpenLogFile(logPath_), logPath_, kMaximum);
     ASSERT_TRUE(reopened);
     // The copy keeps its bytes; the full log stays and takes the next line.
     EXPECT_EQ(ReadFileBytes(taken), "earlier copy");
@@ -293,12 +318,12 @@ TEST_F(FixedRotationClockTest, ARenameNeverReplacesACopyAndALaterStampTakesTheFu
     Append(reopened.get(), "+next");
 
     rotationTime.wMilliseconds = 11;
-    reopened = RotateLogFile(std::move(reopened), logPath_, kFullerThan);
+    reopened = RotateLogFile(std::move(reopened), logPath_, kMaximum);
     ASSERT_TRUE(reopened);
     EXPECT_EQ(SizeOf(reopened.get()), 0);
     EXPECT_EQ(ReadFileBytes(taken), "earlier copy");
-    EXPECT_EQ(ReadFileBytes(dir_ / L"tool.exe.2024-03-05 07-08-09-011.log"), "full+next");
-    EXPECT_EQ(FilesMatching(dir_.Path(), L"tool.exe.*.log").size(), 2u);
+    EXPECT_EQ(ReadFileBytes(dir_ / CopyName(logPath_, rotationTime)), "full+next");
+    EXPECT_EQ(RotatedCopies(logPath_).size(), 2u);
 }
 
 TEST_F(FixedRotationClockTest, ALogThatAnotherRotationMovedAsideIsNotRenamedAgain) {
@@ -308,19 +333,19 @@ TEST_F(FixedRotationClockTest, ALogThatAnotherRotationMovedAsideIsNotRenamedAgai
     UniqueFileHandle first = OpenLogFile(logPath_);
     UniqueFileHandle second = OpenLogFile(logPath_);
     ASSERT_TRUE(first && second);
-    rotationTime = {2024, 3, 2, 5, 7, 8, 9, 10};
-    UniqueFileHandle fresh = RotateLogFile(std::move(first), logPath_, kFullerThan);
+    rotationTime = kRotationTime;
+    const std::wstring firstCopy = CopyName(logPath_, rotationTime);
+    UniqueFileHandle fresh = RotateLogFile(std::move(first), logPath_, kMaximum);
     ASSERT_TRUE(fresh);
     Append(fresh.get(), "ok");
     fresh.reset();
 
     rotationTime.wMilliseconds = 11;
-    UniqueFileHandle reopened = RotateLogFile(std::move(second), logPath_, kFullerThan);
+    UniqueFileHandle reopened = RotateLogFile(std::move(second), logPath_, kMaximum);
     ASSERT_TRUE(reopened);
     EXPECT_EQ(SizeOf(reopened.get()), 2);
-    EXPECT_EQ(FilesMatching(dir_.Path(), L"tool.exe.*.log"),
-              std::vector<std::wstring>{L"tool.exe.2024-03-05 07-08-09-010.log"});
-    EXPECT_EQ(ReadFileBytes(dir_ / L"tool.exe.2024-03-05 07-08-09-010.log"), "full");
+    EXPECT_EQ(RotatedCopies(logPath_), std::vector<std::wstring>{firstCopy});
+    EXPECT_EQ(ReadFileBytes(dir_ / firstCopy), "full");
     EXPECT_EQ(ReadFileBytes(logPath_), "ok");
 }
 
@@ -335,46 +360,53 @@ TEST_F(LogFileTest, ALogAtTheMaximumOrBelowIsNotRenamed) {
 // Pruning belongs to a rotation: a log that the writer does not rotate leaves the copies alone,
 // even when more than four lie beside it.
 TEST_F(LogFileTest, ALineIntoALogAtTheMaximumLeavesTheCopiesAlone) {
-    MakeCopies(dir_.Path(), 5);
+    MakeOlderCopies(logPath_, 5);
     const std::string atTheMaximum = "\xFF\xFE" + WideToUtf16Le(L"full");
     MakeFile(logPath_, 0, atTheMaximum);
-    AppendLogLine(L"next\r\n", logPath_, 10);
-    EXPECT_EQ(FilesMatching(dir_.Path(), L"tool.exe.*.log").size(), 5u);
+    AppendLogLine(L"next\r\n", logPath_, static_cast<std::uint32_t>(atTheMaximum.size()));
+    EXPECT_EQ(RotatedCopies(logPath_).size(), 5u);
     EXPECT_EQ(ReadFileBytes(logPath_), atTheMaximum + WideToUtf16Le(L"next\r\n"));
 }
 
 TEST_F(LogFileTest, AFailedReopenStillPrunes) {
-    MakeCopies(dir_.Path(), 5);
+    const std::vector<std::wstring> older = MakeOlderCopies(logPath_, 5);
     MakeFile(logPath_, 0, "full");
     // Held without any sharing: neither the rename nor the reopen can get at the file.
     UniqueFileHandle holder(
         ::CreateFileW(logPath_.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
     ASSERT_TRUE(holder);
-    EXPECT_FALSE(RotateLogFile(UniqueFileHandle(), logPath_, kFullerThan));
-    EXPECT_EQ(FilesMatching(dir_.Path(), L"tool.exe.*.log").size(), 3u);
-    EXPECT_FALSE(Exists(dir_ / L"tool.exe.copy4.log"));
-    EXPECT_TRUE(Exists(dir_ / L"tool.exe.copy0.log"));
+    EXPECT_FALSE(RotateLogFile(UniqueFileHandle(), logPath_, kMaximum));
+    EXPECT_EQ(RotatedCopies(logPath_).size(), 3u);
+    EXPECT_FALSE(Exists(dir_ / older[4]));
+    EXPECT_TRUE(Exists(dir_ / older[0]));
 }
 
 TEST_F(LogFileTest, ABareLogNameRotatesAndPrunesInTheCurrentFolder) {
     wchar_t previous[MAX_PATH];
     ASSERT_NE(::GetCurrentDirectoryW(MAX_PATH, previous), 0u);
     ASSERT_TRUE(::SetCurrentDirectoryW(dir_.Path().c_str()));
-    MakeCopies(dir_.Path(), 4, L"Emergency");
-    MakeFile(dir_ / L"Emergency.log", 0, "full");
+    const std::wstring logPath = dir_ / L"Emergency.log";
+    const std::vector<std::wstring> older = MakeOlderCopies(logPath, 4);
+    MakeFile(logPath, 0, "full");
+    SYSTEMTIME before;
+    ::GetLocalTime(&before);
     UniqueFileHandle reopened =
-        RotateLogFile(OpenLogFile(L"Emergency.log"), L"Emergency.log", kFullerThan);
+        RotateLogFile(OpenLogFile(L"Emergency.log"), L"Emergency.log", kMaximum);
+    SYSTEMTIME after;
+    ::GetLocalTime(&after);
     ::SetCurrentDirectoryW(previous);
 
     ASSERT_TRUE(reopened);
-    const auto copies = FilesMatching(dir_.Path(), L"Emergency.*.log");
+    const auto copies = RotatedCopies(logPath);
     ASSERT_EQ(copies.size(), 3u);
-    const auto stamped = std::count_if(copies.begin(), copies.end(), [](const std::wstring& n) {
-        return n.size() == std::wstring(L"Emergency.").size() + 23 + 4 &&
-               n.starts_with(L"Emergency.2");
-    });
-    EXPECT_EQ(stamped, 1);
-    EXPECT_TRUE(Exists(dir_ / L"Emergency.log"));
+    std::vector<std::wstring> made;
+    std::copy_if(copies.begin(), copies.end(), std::back_inserter(made),
+                 [&older](const std::wstring& name) {
+                     return std::find(older.begin(), older.end(), name) == older.end();
+                 });
+    ASSERT_EQ(made.size(), 1u) << testing::PrintToString(copies);
+    ExpectStampedBetween(made[0], L"Emergency.log", before, after);
+    EXPECT_TRUE(Exists(logPath));
 }
 
 TEST_F(LogFileTest, ALogPathBeyondTheClassicLimitOpensRotatesAndPrunes) {
@@ -388,13 +420,12 @@ TEST_F(LogFileTest, ALogPathBeyondTheClassicLimitOpensRotatesAndPrunes) {
         ASSERT_TRUE(file);
         Append(file.get(), "full");
     }
-    MakeCopies(folder, 4);
-    UniqueFileHandle reopened = RotateLogFile(OpenLogFile(path), path, kFullerThan);
+    const std::vector<std::wstring> older = MakeOlderCopies(path, 4);
+    UniqueFileHandle reopened = RotateLogFile(OpenLogFile(path), path, kMaximum);
     ASSERT_TRUE(reopened);
     EXPECT_EQ(SizeOf(reopened.get()), 0);
-    const auto copies = FilesMatching(folder, L"tool.exe.*.log");
-    EXPECT_EQ(copies.size(), 3u);
-    EXPECT_FALSE(Exists(folder + L"\\tool.exe.copy3.log"));
+    EXPECT_EQ(RotatedCopies(path).size(), 3u);
+    EXPECT_FALSE(Exists(folder + L"\\" + older[3]));
 }
 
 }  // namespace

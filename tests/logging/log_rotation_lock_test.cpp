@@ -4,15 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/rotation_lock_policy_guard.h"
 #include "tests/support/start_line.h"
 #include "tests/support/test_threads.h"
 #include "tests/support/wait_limits.h"
 #include "winutil/unique_handle.h"
 
 namespace {
-
-// Far longer than any release takes: a taker that waits this long was never let in.
-constexpr DWORD kGenerousWaitMs = 10000;
 
 // A path of its own for each test and process, so that no other run shares the lock.
 std::wstring LockTestPath(const wchar_t* test) {
@@ -29,9 +27,10 @@ UniqueHandle KeepLockInExistence(const std::wstring& path) {
     return mutex;
 }
 
-// Takes the lock of `path` on a thread of its own, waiting at most kGenerousWaitMs.
+// Takes the lock of `path` on a thread of its own, waiting as long as a step may take: a taker
+// that waits this long was never let in.
 bool TakeOnAnotherThread(const std::wstring& path) {
-    auto result = StartOnThread([&path] { return LogRotationLock(path, kGenerousWaitMs).Held(); });
+    auto result = StartOnThread([&path] { return LogRotationLock(path, kStepLimitMs).Held(); });
     if (!ReadyWithin(result, kStepLimitMs)) {
         FailHungWait(kStepLimitMs, "a thread to take the rotation lock");
     }
@@ -54,9 +53,9 @@ TEST(LogRotationLock, OneNameForEverySpellingOfOnePathAndAnotherForAnotherPath) 
 
 TEST(LogRotationLock, IsHeldByOneThreadAtATime) {
     const std::wstring path = LockTestPath(L"one-at-a-time");
-    auto other = [&path] { return LogRotationLock(path, 100).Held(); };
+    auto other = [&path] { return LogRotationLock(path, kQuietWaitMs).Held(); };
     {
-        const LogRotationLock lock(path, 1000);
+        const LogRotationLock lock(path, kStepLimitMs);
         ASSERT_TRUE(lock.Held());
         auto result = StartOnThread(other);
         ASSERT_TRUE(ReadyWithin(result, kStepLimitMs));
@@ -78,7 +77,7 @@ TEST(LogRotationLock, AWaiterGetsItAsSoonAsTheHolderLetsGo) {
     TestThreads holder;
     holder.Start([&] {
         {
-            const LogRotationLock lock(path, 1000);
+            const LogRotationLock lock(path, kStepLimitMs);
             EXPECT_TRUE(lock.Held());
             holding.Open();
             EXPECT_TRUE(letGo.WaitFor(kStepLimitMs)) << "the test to say let go";
@@ -87,7 +86,7 @@ TEST(LogRotationLock, AWaiterGetsItAsSoonAsTheHolderLetsGo) {
     });
     ASSERT_TRUE(holding.WaitFor(kStepLimitMs)) << "the holder to take the lock";
     const UniqueHandle kept = KeepLockInExistence(path);
-    auto waiter = StartOnThread([&path] { return LogRotationLock(path, kGenerousWaitMs).Held(); });
+    auto waiter = StartOnThread([&path] { return LogRotationLock(path, kStepLimitMs).Held(); });
     letGo.Open();
     if (!ReadyWithin(waiter, kStepLimitMs)) {
         FailHungWait(kStepLimitMs, "the waiter to take the rotation lock");
@@ -112,24 +111,57 @@ TEST(LogRotationLock, ALockLeftByAHolderThatEndedIsTakenAndLetGo) {
     });
     ended.JoinWithin(kStepLimitMs, "the thread that leaves the lock to end");
     {
-        const LogRotationLock lock(path, kGenerousWaitMs);
+        const LogRotationLock lock(path, kStepLimitMs);
         EXPECT_TRUE(lock.Held()) << "a lock left by an ended holder was not taken";
         EXPECT_FALSE(lock.TimedOut());
     }
     EXPECT_TRUE(TakeOnAnotherThread(path)) << "the taker of the abandoned lock never let go";
 }
 
+// A wait of the caller's own choosing says so, and leaves the rotations' policy alone.
 TEST(LogRotationLock, SaysWhenItsWaitRanOut) {
+    const RotationLockPolicyGuard policy;
     const std::wstring path = LockTestPath(L"timed-out");
-    const LogRotationLock lock(path, 1000);
+    const LogRotationLock lock(path, kStepLimitMs);
     ASSERT_TRUE(lock.Held());
     auto other = StartOnThread([&path] {
-        const LogRotationLock second(path, 50);
+        const LogRotationLock second(path, kQuietWaitMs);
         return !second.Held() && second.TimedOut();
     });
     ASSERT_TRUE(ReadyWithin(other, kStepLimitMs));
     EXPECT_TRUE(other.get());
     EXPECT_FALSE(lock.TimedOut());
+    EXPECT_FALSE(details::RotationLockStuck());
+}
+
+// A rotation's wait: a short one in a fresh run, and none once one has run out, so that a stuck
+// holder costs a run one wait; the guard gives a test a fresh run and puts the flag back.
+TEST(LogRotationLock, ARotationsWaitThatRunsOutMakesTheLaterOnesOnlyTry) {
+    const bool found = details::RotationLockStuck();
+    {
+        const RotationLockPolicyGuard policy;
+        const DWORD firstWaitMs = details::RotationLockWaitMs();
+        EXPECT_GT(firstWaitMs, 0u) << "a fresh run waits for the lock";
+        const std::wstring path = LockTestPath(L"policy");
+        const LogRotationLock held(path, kStepLimitMs);
+        ASSERT_TRUE(held.Held());
+        auto rotation = StartOnThread([&path] {
+            const LogRotationLock lock(path);
+            return !lock.Held() && lock.TimedOut();
+        });
+        if (!ReadyWithin(rotation, kStepLimitMs)) {
+            FailHungWait(kStepLimitMs, "a rotation's wait for a held lock to run out");
+        }
+        EXPECT_TRUE(rotation.get());
+        EXPECT_TRUE(details::RotationLockStuck());
+        EXPECT_EQ(details::RotationLockWaitMs(), 0u);
+        {
+            const RotationLockPolicyGuard fresh;
+            EXPECT_EQ(details::RotationLockWaitMs(), firstWaitMs);
+        }
+        EXPECT_TRUE(details::RotationLockStuck()) << "the guard put back what it found";
+    }
+    EXPECT_EQ(details::RotationLockStuck(), found);
 }
 
 }  // namespace

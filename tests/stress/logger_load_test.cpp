@@ -213,19 +213,17 @@ TEST(Load, AFloodQueuedWhileTheWriterIsHeldIsWrittenWhole) {
 constexpr int kProcesses = 6;
 constexpr int kLinesPerProcess = 2000;
 
-// Its argument: "<process number>|<log path>".
+// Its arguments: the process number and the log path.
 CHILD_ROLE(LoadAppend) {
-    const std::wstring& text = argument;
-    const size_t bar = text.find(L'|');
-    if (bar == std::wstring::npos) {
-        ADD_FAILURE() << "no process number";
+    if (arguments.size() != 2) {
+        ADD_FAILURE() << "arguments: the process number and the log path";
         return 1;
     }
-    const std::wstring context = L"p" + text.substr(0, bar);
+    const std::wstring context = L"p" + arguments[0];
     const LoggerSettingsGuard settings({.lineFields = LineContext,
                                         .minimumLevel = LogLevel::Debug,
                                         .defaultOutputs = OutputFile,
-                                        .logFilePath = text.substr(bar + 1)});
+                                        .logFilePath = arguments[1]});
     EXPECT_EQ(StartLogger(), 0u);
     for (int i = 0; i < kLinesPerProcess; ++i) {
         LogMessage(LogLevel::Info, context, std::to_wstring(i));
@@ -246,7 +244,7 @@ TEST(Load, SeveralProcessesAppendingLoseNoLine) {
     TestThreads starters;
     for (int p = 0; p < kProcesses; ++p) {
         starters.Start([&, p] {
-            results[p] = RunChildRole(L"LoadAppend", std::to_wstring(p) + L"|" + logPath);
+            results[p] = RunChildRole(L"LoadAppend", {std::to_wstring(p), logPath});
         });
     }
     // Each child has a limit of its own, after which it is ended and counts as timed out.

@@ -4,6 +4,7 @@
 // Wine appends without atomicity across processes, so the burst's own lines are not counted;
 // what is checked is the copies.
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -16,6 +17,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_threads.h"
+#include "winutil/path_helpers.h"
 #include "winutil/unique_handle.h"
 
 namespace {
@@ -36,17 +38,17 @@ std::wstring RoundLogPath(const std::wstring& folder, int round) {
     return folder + L"\\round-" + std::to_wstring(round) + L"\\tool.exe.log";
 }
 
-// Argument: "<name prefix>|<folder>". For each round: says it is ready, waits for that
-// round's start, and appends one line as the writer does to the round's log, which it finds
-// full. One process takes part in every round, so that a round costs no process starts.
+// Arguments: the start objects' name prefix and the folder of the rounds. For each round:
+// says it is ready, waits for that round's start, and appends one line as the writer does to
+// the round's log, which it finds full. One process takes part in every round, so that a
+// round costs no process starts.
 CHILD_ROLE(RotationBurst) {
-    const size_t bar = argument.find(L'|');
-    if (bar == std::wstring::npos) {
-        ADD_FAILURE() << "malformed argument";
+    if (arguments.size() != 2) {
+        ADD_FAILURE() << "arguments: the name prefix and the folder";
         return 1;
     }
-    const std::wstring prefix = argument.substr(0, bar);
-    const std::wstring folder = argument.substr(bar + 1);
+    const std::wstring& prefix = arguments[0];
+    const std::wstring& folder = arguments[1];
     const UniqueHandle ready(
         ::OpenSemaphoreW(SEMAPHORE_MODIFY_STATE, FALSE, (prefix + L"ready").c_str()));
     if (!ready) {
@@ -70,51 +72,53 @@ CHILD_ROLE(RotationBurst) {
     return 0;
 }
 
-std::wstring OlderCopyName(int i) {
-    return L"tool.exe.2020-01-01 00-00-0" + std::to_wstring(i) + L"-000.log";
-}
+// A round's log before the burst: just over the maximum, with kOlderCopies older copies
+// beside it.
+struct Round {
+    std::string full;
+    std::vector<std::wstring> olderCopies;
+};
 
-// A log just over the maximum, with kOlderCopies older copies beside it.
-std::string PrepareRound(const std::wstring& logPath) {
-    const std::wstring folder = logPath.substr(0, logPath.rfind(L'\\'));
+Round PrepareRound(const std::wstring& logPath) {
+    const std::wstring folder = GetDirectoryFromPath(logPath);
     EXPECT_TRUE(::CreateDirectoryW(folder.c_str(), nullptr)) << ::GetLastError();
-    std::string full = "\xFF\xFE";
-    for (size_t i = 0; full.size() <= kMaximum + 1; ++i) {
-        full += static_cast<char>('a' + i % 26);
+    Round round{.full = "\xFF\xFE", .olderCopies = {}};
+    for (size_t i = 0; round.full.size() <= kMaximum + 1; ++i) {
+        round.full += static_cast<char>('a' + i % 26);
     }
-    EXPECT_TRUE(WriteFileBytes(logPath, full));
+    EXPECT_TRUE(WriteFileBytes(logPath, round.full));
     for (int i = 0; i < kOlderCopies; ++i) {
-        EXPECT_TRUE(WriteAgedFile(folder + L"\\" + OlderCopyName(i), "an older copy", i + 1))
-            << ::GetLastError();
+        round.olderCopies.push_back(WriteOlderCopy(logPath, i + 1));
+        EXPECT_FALSE(round.olderCopies.back().empty()) << ::GetLastError();
     }
-    return full;
+    return round;
 }
 
 // Exactly one copy was made, of the full log with its bytes unchanged, and it is among the
 // three newest that the pruning kept.
-void CheckRound(const std::wstring& logPath, const std::string& full) {
-    const std::wstring folder = logPath.substr(0, logPath.rfind(L'\\'));
+void CheckRound(const std::wstring& logPath, const Round& round) {
     const std::vector<std::wstring> copies = RotatedCopies(logPath);
     std::vector<std::wstring> made;
     for (const std::wstring& name : copies) {
-        if (!name.starts_with(L"tool.exe.2020-01-01 ")) {
+        if (std::find(round.olderCopies.begin(), round.olderCopies.end(), name) ==
+            round.olderCopies.end()) {
             made.push_back(name);
         }
     }
     ASSERT_EQ(made.size(), 1u) << "copies made: " << testing::PrintToString(made);
-    const std::string copy = ReadFileBytes(folder + L"\\" + made[0]);
+    const std::string copy = ReadFileBytes(GetDirectoryFromPath(logPath) + L"\\" + made[0]);
     EXPECT_GT(copy.size(), kMaximum);
-    EXPECT_TRUE(copy.starts_with(full)) << "the full log's bytes, unchanged";
+    EXPECT_TRUE(copy.starts_with(round.full)) << "the full log's bytes, unchanged";
     // The full copy and the two youngest older ones.
     EXPECT_EQ(copies.size(), 3u) << testing::PrintToString(copies);
 }
 
 TEST(SharedLogRotation, ABurstOfRunsMovesOnlyTheFullLogAsideAndKeepsIt) {
     const TempDir dir;
-    std::vector<std::string> fullLogs;
+    std::vector<Round> rounds;
     std::vector<UniqueHandle> starts;
     for (int round = 0; round < kRounds; ++round) {
-        fullLogs.push_back(PrepareRound(RoundLogPath(dir.Path(), round)));
+        rounds.push_back(PrepareRound(RoundLogPath(dir.Path(), round)));
         starts.emplace_back(::CreateEventW(
             nullptr, TRUE, FALSE, StartObjectName(L"go-" + std::to_wstring(round)).c_str()));
         ASSERT_TRUE(starts.back()) << ::GetLastError();
@@ -128,7 +132,7 @@ TEST(SharedLogRotation, ABurstOfRunsMovesOnlyTheFullLogAsideAndKeepsIt) {
     TestThreads starters;
     for (int p = 0; p < kProcesses; ++p) {
         starters.Start([&, p] {
-            results[p] = RunChildRole(L"RotationBurst", StartObjectName(L"") + L"|" + dir.Path());
+            results[p] = RunChildRole(L"RotationBurst", {StartObjectName(L""), dir.Path()});
         });
     }
     // Each round starts once every process has finished the one before and waits for it.
@@ -149,7 +153,7 @@ TEST(SharedLogRotation, ABurstOfRunsMovesOnlyTheFullLogAsideAndKeepsIt) {
 
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE(testing::Message() << "round " << round);
-        CheckRound(RoundLogPath(dir.Path(), round), fullLogs[round]);
+        CheckRound(RoundLogPath(dir.Path(), round), rounds[round]);
     }
 }
 

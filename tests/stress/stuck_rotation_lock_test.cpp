@@ -1,9 +1,10 @@
 // A log whose rotation lock another process holds and never lets go of: a run that hangs
 // inside its rotation, or sits there in a debugger. The writer holds LoggerLock while it
 // rotates, so every thread that logs waits with it; the wait for the lock must stay short,
-// and StopLogger must still find every entry written within its bound.
+// and StopLogger must keep its bound even while the lock holds the writer.
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,12 +13,16 @@
 #include "logging/log_file.h"
 #include "logging/log_message.h"
 #include "logging/log_rotation_lock.h"
+#include "logging/logger.h"
 #include "logging/logger_control.h"
 #include "tests/support/child_role.h"
 #include "tests/support/entry_tally.h"
+#include "tests/support/function_in_place.h"
 #include "tests/support/log_reader.h"
-#include "tests/support/test_log_reader.h"
+#include "tests/support/rotation_lock_policy_guard.h"
 #include "tests/support/started_logger.h"
+#include "tests/support/temp_dir.h"
+#include "tests/support/test_log_reader.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_threads.h"
 #include "tests/support/wait_limits.h"
@@ -31,21 +36,23 @@ constexpr int kPerThread = 4;
 constexpr std::uint32_t kMaximum = 4096;
 constexpr wchar_t kFiller[] = L"an older line";
 
+// The most that a stuck lock may hold up a rotation, and with it every thread that logs.
+constexpr DWORD kMostALockHoldsARotationMs = 1000;
+
 // The holder's two events, named after the test process.
 std::wstring HolderEventName(DWORD testProcess, const wchar_t* what) {
     return L"Local\\energyconv-test-stuck-lock-" + std::to_wstring(testProcess) + L"-" + what;
 }
 
-// Argument: "<test process id>|<log path>". Takes the log's rotation lock, says so, and keeps
-// it until the test lets it go or ends.
+// Arguments: the test's process id and the log path. Takes the log's rotation lock, says so,
+// and keeps it until the test lets it go or ends.
 CHILD_ROLE(HoldRotationLock) {
-    const size_t bar = argument.find(L'|');
-    if (bar == std::wstring::npos) {
-        ADD_FAILURE() << "malformed argument";
+    if (arguments.size() != 2) {
+        ADD_FAILURE() << "arguments: the test's process id and the log path";
         return 1;
     }
-    const DWORD testProcess = std::stoul(argument.substr(0, bar));
-    const std::wstring logPath = argument.substr(bar + 1);
+    const DWORD testProcess = std::stoul(arguments[0]);
+    const std::wstring& logPath = arguments[1];
     const UniqueHandle test(::OpenProcess(SYNCHRONIZE, FALSE, testProcess));
     const UniqueHandle held(
         ::OpenEventW(EVENT_MODIFY_STATE, FALSE, HolderEventName(testProcess, L"held").c_str()));
@@ -74,8 +81,10 @@ class LockHolder {
           release_(::CreateEventW(nullptr, TRUE, FALSE,
                                   HolderEventName(::GetCurrentProcessId(), L"release").c_str())) {
         EXPECT_TRUE(held_ && release_) << ::GetLastError();
-        const std::wstring argument = std::to_wstring(::GetCurrentProcessId()) + L"|" + logPath;
-        thread_.Start([this, argument] { result_ = RunChildRole(L"HoldRotationLock", argument); });
+        thread_.Start([this, logPath] {
+            result_ = RunChildRole(L"HoldRotationLock",
+                                   {std::to_wstring(::GetCurrentProcessId()), logPath});
+        });
         if (::WaitForSingleObject(held_.get(), kWorkLimitMs) != WAIT_OBJECT_0) {
             FailHungWait(kWorkLimitMs, "the holder process to take the rotation lock");
         }
@@ -121,7 +130,9 @@ void TallyEntries(const std::vector<std::wstring>& lines, EntryTally& tally) {
     }
 }
 
-TEST(StuckRotationLock, EveryEntryIsWrittenAndTheStopKeepsItsBound) {
+// Only the first rotation waits for the stuck lock, so the writer has written every entry by
+// the time the stop's wait runs out.
+TEST(StuckRotationLock, EveryEntryIsWrittenAndOnlyTheFirstRotationWaits) {
     const struct {
         const char* name;
         // A reader that holds the log without delete sharing makes every entry try to rotate.
@@ -129,7 +140,7 @@ TEST(StuckRotationLock, EveryEntryIsWrittenAndTheStopKeepsItsBound) {
     } cases[] = {{"LogHeldByAReader", true}, {"LogFreeToRename", false}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        details::ForgetStuckRotationLock();
+        const RotationLockPolicyGuard policy;
         StartedLogger logger({.lineFields = 0, .maxLogFileSize = kMaximum});
         const std::string full = FullLog();
         ASSERT_TRUE(WriteFileBytes(logger.LogPath(), full));
@@ -159,8 +170,7 @@ TEST(StuckRotationLock, EveryEntryIsWrittenAndTheStopKeepsItsBound) {
             }
         }
         // The wait ran out once; every later rotation only tried the lock.
-        EXPECT_EQ(details::RotationLockWaitMs(), 0u);
-        details::ForgetStuckRotationLock();
+        EXPECT_TRUE(details::RotationLockStuck());
 
         EntryTally tally(NumberedSources(kThreads), kPerThread);
         TallyEntries(ReadLogLines(logger.LogPath()), tally);
@@ -173,6 +183,92 @@ TEST(StuckRotationLock, EveryEntryIsWrittenAndTheStopKeepsItsBound) {
             EXPECT_EQ(ReadFileBytes(logger.Dir() / copies[0]), full) << "the full log, unchanged";
         }
     }
+}
+
+TEST(StuckRotationLock, ARotationGoesOnWithoutItWellWithinAFewTimesItsWait) {
+    const RotationLockPolicyGuard policy;
+    const TempDir dir;
+    const std::wstring logPath = dir / L"tool.exe.log";
+    const std::string full = FullLog();
+    ASSERT_TRUE(WriteFileBytes(logPath, full));
+    const LockHolder holder(logPath);
+
+    auto rotation = StartOnThread(
+        [&logPath] { return RotateLogFile(OpenLogFile(logPath), logPath, kMaximum).valid(); });
+    // A few times the most it may wait: the system calls around the wait take milliseconds,
+    // even on a loaded machine. The rotation cannot be quicker than its wait, so a wait of a
+    // few times its bound fails here however idle the machine.
+    constexpr DWORD kBoundMs = 4 * kMostALockHoldsARotationMs;
+    EXPECT_TRUE(ReadyWithin(rotation, kBoundMs))
+        << "a rotation under a held lock took longer than " << kBoundMs << " ms";
+    if (!ReadyWithin(rotation, kStepLimitMs)) {
+        FailHungWait(kStepLimitMs, "a rotation under a held lock to return");
+    }
+    EXPECT_TRUE(rotation.get()) << "the log was not reopened";
+    EXPECT_TRUE(details::RotationLockStuck()) << "the wait for the lock did not run out";
+    const std::vector<std::wstring> copies = RotatedCopies(logPath);
+    ASSERT_EQ(copies.size(), 1u) << testing::PrintToString(copies);
+    EXPECT_EQ(ReadFileBytes(dir / copies[0]), full) << "renamed without the lock";
+}
+
+// Every rotation waits as the first of a run does, so that the writer is still held by the
+// lock, one entry after another, when the stop's wait runs out.
+void WINAPI ClockOfAFreshRun(LPSYSTEMTIME time) {
+    details::SetRotationLockStuck(false);
+    ::GetLocalTime(time);
+}
+
+TEST(StuckRotationLock, TheStopKeepsItsBoundWhileTheLockHoldsTheWriter) {
+    const RotationLockPolicyGuard policy;
+    const FunctionInPlace<details::RotationClock> clock(&details::SetRotationClock,
+                                                        &ClockOfAFreshRun);
+    StartedLogger logger({.lineFields = 0, .maxLogFileSize = kMaximum});
+    ASSERT_TRUE(WriteFileBytes(logger.LogPath(), FullLog()));
+    // Held without delete sharing, the log stays full, and every entry rotates it again.
+    const UniqueFileHandle reader = HoldAgainstRenameAndDelete(logger.LogPath());
+    ASSERT_TRUE(reader) << ::GetLastError();
+    std::optional<LockHolder> holder;
+    holder.emplace(logger.LogPath());
+    const UniqueHandle writer = DuplicateWriterThread();
+    ASSERT_TRUE(writer);
+
+    // The stop takes LoggerLock before its wait and after it, and the writer holds LoggerLock
+    // through each entry's rotation. A critical section is not fair: the writer may take it
+    // again as it lets go, and the stop then waits for another entry. Ten entries in all are
+    // more than a loaded machine ever makes it wait.
+    constexpr DWORD kStopBoundMs = kWriterStopWaitMs + 10 * kMostALockHoldsARotationMs;
+    const DWORD rotationWaitMs = details::RotationLockWaitMs();
+    ASSERT_GT(rotationWaitMs, 0u) << "a rotation that does not wait for the lock";
+    // More entries than the writer can get through within the stop's bound, each of them
+    // held for the whole of its rotation's wait.
+    const int entries = static_cast<int>(kStopBoundMs / rotationWaitMs) + 8;
+    {
+        // All of them queued before the writer takes the first one.
+        const CriticalSectionGuard hold(LoggerLock());
+        for (int i = 0; i < entries; ++i) {
+            LogMessage(LogLevel::Info, L"c", L"0 " + std::to_wstring(i));
+        }
+    }
+    auto stop = StartOnThread([] {
+        StopLogger();
+        return true;
+    });
+    EXPECT_TRUE(ReadyWithin(stop, kStopBoundMs))
+        << "StopLogger took longer than " << kStopBoundMs << " ms with the writer held";
+    EXPECT_NE(::WaitForSingleObject(writer.get(), 0), static_cast<DWORD>(WAIT_OBJECT_0))
+        << "the writer ended before the stop's wait ran out: the stop met no held writer";
+
+    // Let go: the writer gets through the rest at once, and the stop, if it still waits, too.
+    holder.reset();
+    if (!ReadyWithin(stop, kWorkLimitMs)) {
+        FailHungWait(kWorkLimitMs, "StopLogger to return");
+    }
+    if (::WaitForSingleObject(writer.get(), kWorkLimitMs) != WAIT_OBJECT_0) {
+        FailHungWait(kWorkLimitMs, "the writer to write what was queued before the stop");
+    }
+    EntryTally tally(NumberedSources(1), static_cast<size_t>(entries));
+    TallyEntries(ReadLogLines(logger.LogPath()), tally);
+    EXPECT_TRUE(tally.Whole()) << tally.Summary();
 }
 
 }  // namespace

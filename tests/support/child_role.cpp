@@ -2,6 +2,8 @@
 
 #include <cstdio>
 #include <map>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -22,9 +24,16 @@ bool RegisterChildRole(const wchar_t* name, ChildRoleFunction function) {
     return Roles().emplace(name, function).second;
 }
 
+ChildResult RunChildRole(const std::wstring& role, const std::vector<std::wstring>& arguments,
+                         const ChildOptions& options) {
+    std::vector<std::wstring> commandLine{std::wstring(kRoleSwitch) + role};
+    commandLine.insert(commandLine.end(), arguments.begin(), arguments.end());
+    return RunChild(GetModuleFilePath(), commandLine, options);
+}
+
 ChildResult RunChildRole(const std::wstring& role, const std::wstring& argument,
                          const ChildOptions& options) {
-    return RunChild(GetModuleFilePath(), {std::wstring(kRoleSwitch) + role, argument}, options);
+    return RunChildRole(role, std::vector<std::wstring>{argument}, options);
 }
 
 bool RunChildRoleIfAsked(int argc, wchar_t** argv, int& exitCode) {
@@ -38,10 +47,12 @@ bool RunChildRoleIfAsked(int argc, wchar_t** argv, int& exitCode) {
         exitCode = 2;
         return true;
     }
-    // Only GoogleTest's own flags would be read here; the role's argument stays in argv.
+    // Only GoogleTest's own flags would be read here; the role's arguments stay in argv.
     int gtestArgc = 1;
     testing::InitGoogleTest(&gtestArgc, argv);
-    const int result = role->second(argc > 2 ? argv[2] : L"");
+    const std::vector<std::wstring> arguments(argv + 2, argv + argc);
+    const int result =
+        role->second(arguments.empty() ? std::wstring() : arguments.front(), arguments);
     // Assertions outside a test land in the ad hoc result, which GoogleTest prints as they
     // fail but does not turn into an exit code.
     exitCode = testing::UnitTest::GetInstance()->ad_hoc_test_result().Failed() ? 1 : result;
