@@ -260,8 +260,9 @@ TEST(Fault, AWriterBusyAtExitNeitherHangsNorCrashes) {
     EXPECT_EQ(child.exitCode, 0u) << child.stdOut << child.stdErr;
     const size_t marker = child.stdOut.find("StopLogger returned after ");
     ASSERT_NE(marker, std::string::npos) << child.stdOut << child.stdErr;
-    // Its bounded wait ran out (a hang would have run into the child's time limit).
-    EXPECT_GE(std::atoll(child.stdOut.c_str() + marker + 26), 14900);
+    // Its bounded wait ran out (a hang would have run into the child's time limit), less a
+    // tick of the clocks that measure it.
+    EXPECT_GE(std::atoll(child.stdOut.c_str() + marker + 26), kWriterStopWaitMs - 100);
     EXPECT_NE(child.stdOut.find("after the exit the writer took its next entry\n"),
               std::string::npos)
         << child.stdOut;
