@@ -1,10 +1,7 @@
 #include "logging/log_queue.h"
 
-#include <chrono>
-#include <future>
 #include <memory>
 #include <string>
-#include <thread>
 #include <utility>
 
 #include <gtest/gtest.h>
@@ -13,8 +10,6 @@
 #include "winutil/unique_handle.h"
 
 namespace {
-
-using namespace std::chrono_literals;
 
 std::unique_ptr<LogEntry> MakeEntry(const wchar_t* message) {
     auto entry = std::make_unique<LogEntry>();
@@ -54,7 +49,7 @@ TEST(LogQueue, PopWaitsOnAnEmptyQueueForEachPushAndForTheStopRequest) {
     LogQueue queue;
 
     auto first = StartPop(queue);
-    EXPECT_EQ(first.wait_for(300ms), std::future_status::timeout) << "Pop returned unasked";
+    EXPECT_FALSE(ReadyWithin(first, kQuietWaitMs)) << "Pop returned unasked";
     queue.Push(MakeEntry(L"first"));
     ASSERT_TRUE(ReadyWithin(first, kStepLimitMs));
     Popped popped = first.get();
@@ -63,7 +58,7 @@ TEST(LogQueue, PopWaitsOnAnEmptyQueueForEachPushAndForTheStopRequest) {
     EXPECT_EQ(popped.error, 0u);
 
     auto stop = StartPop(queue);
-    EXPECT_EQ(stop.wait_for(300ms), std::future_status::timeout) << "Pop returned unasked";
+    EXPECT_FALSE(ReadyWithin(stop, kQuietWaitMs)) << "Pop returned unasked";
     queue.Push(nullptr);
     ASSERT_TRUE(ReadyWithin(stop, kStepLimitMs));
     popped = stop.get();

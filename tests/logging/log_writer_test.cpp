@@ -4,7 +4,6 @@
 #include <memory>
 #include <utility>
 #include <mutex>
-#include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -21,6 +20,7 @@
 #include "tests/support/test_log_reader.h"
 #include "tests/support/test_threads.h"
 #include "tests/support/wine_detect.h"
+#include "tests/support/writer_thread.h"
 #include "winutil/identity.h"
 #include "winutil/unique_handle.h"
 
@@ -250,7 +250,7 @@ TEST(Writer, ShowsTheLineFieldsOfTheMomentItWrites) {
         logger.Apply({.lineFields = kAllLineFields});
         LogMessage(LogLevel::Info, L"c", L"late");  // its time is captured
         // Time for a writer that read the settings before it took LoggerLock to do so.
-        ::Sleep(200);
+        ::Sleep(kOtherThreadTimeMs);
         logger.Apply({.lineFields = kAllLineFields & ~LineTime});
     }
     StopLogger();
@@ -318,17 +318,17 @@ TEST(Writer, AStaleWakeUpIsPoppedPastAndTheNextEntryTaken) {
     // A wake-up with nothing queued. The event stays signalled until a wait takes it: one of
     // the test's own polls puts it back, so it turns unsignalled only once the writer took it.
     ASSERT_TRUE(::SetEvent(event));
-    bool taken = false;
-    for (int poll = 0; poll < 3000 && !taken; ++poll) {
-        ::Sleep(10);
-        if (::WaitForSingleObject(event, 0) == WAIT_OBJECT_0) {
-            ::SetEvent(event);
-        } else {
-            taken = true;
-        }
-    }
-    EXPECT_TRUE(taken) << "the writer never waited for the wake-up";
-    EXPECT_FALSE(ended.WaitFor(1000)) << "the writer ended on a wake-up with nothing queued";
+    WaitUntil(
+        [event] {
+            if (::WaitForSingleObject(event, 0) == WAIT_OBJECT_0) {
+                ::SetEvent(event);
+                return false;
+            }
+            return true;
+        },
+        kStepLimitMs, "the writer to wait and take the wake-up");
+    EXPECT_FALSE(ended.WaitFor(kQuietWaitMs))
+        << "the writer ended on a wake-up with nothing queued";
 
     auto entry = std::make_unique<LogEntry>();
     entry->Message = L"after";
@@ -400,6 +400,7 @@ TEST(Writer, KeepsEachThreadsOrderWithManySubmitters) {
         });
     }
     submitters.JoinWithin(kWorkLimitMs, "the submitting threads to finish");
+    WaitUntilLogHolds(&ReportTestFailure, logger.LogPath(), kThreads * kPerThread, kWorkLimitMs);
     StopLogger();
 
     const auto lines = ReadLogLines(logger.LogPath());

@@ -1,11 +1,12 @@
 #include "logging/logger_control.h"
 
+#include <process.h>
+
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
-#include <future>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -203,6 +204,36 @@ TEST(StopLogger, ReleasesBothHandlesAndLeavesTheLoggerAccepting) {
     EXPECT_EQ(after.writer, nullptr);
 }
 
+// The handle of the writer thread that the C runtime gave the last start.
+HANDLE startedThread = nullptr;
+
+std::uintptr_t __cdecl RecordThreadStart(void* security, unsigned stackSize,
+                                         unsigned(__stdcall* start)(void*), void* argument,
+                                         unsigned flags, unsigned* threadId) {
+    const std::uintptr_t thread =
+        ::_beginthreadex(security, stackSize, start, argument, flags, threadId);
+    startedThread = reinterpret_cast<HANDLE>(thread);
+    return thread;
+}
+
+TEST(StopLogger, ClosesTheHandleThatTheStartWasGiven) {
+    const FunctionInPlace recorded(&details::SetBeginThreadFunction, &RecordThreadStart);
+    startedThread = nullptr;
+    StartedLogger logger;
+    ASSERT_NE(startedThread, nullptr);
+    const UniqueHandle writer = DuplicateWriterThread();
+    ASSERT_TRUE(writer);
+    DWORD flags = 0;
+    ASSERT_TRUE(::GetHandleInformation(startedThread, &flags)) << ::GetLastError();
+    StopLogger();
+    // The writer has ended, so no thread of the process makes a handle that could take the
+    // closed one's value before this looks.
+    ASSERT_EQ(::WaitForSingleObject(writer.get(), 0), WAIT_OBJECT_0) << "the writer still runs";
+    EXPECT_FALSE(::GetHandleInformation(startedThread, &flags))
+        << "the writer thread's handle is still open after the stop";
+    EXPECT_EQ(::GetLastError(), static_cast<DWORD>(ERROR_INVALID_HANDLE));
+}
+
 TEST(StartLogger, AfterAStopWritesWhatWasQueuedMeanwhileFirst) {
     StartedLogger logger({.lineFields = 0});
     LogMessage(LogLevel::Info, L"c", L"before stop");
@@ -228,10 +259,13 @@ TEST(StartLogger, AfterAStopWritesWhatWasQueuedMeanwhileFirst) {
 // the bounded wait of StopLogger allows for, each of them taking a second in its report, and
 // each one releasing LoggerLock when it is done.
 constexpr int kSlowEntries = 20;
+constexpr DWORD kSlowReportMs = 1000;
+static_assert(kSlowEntries * kSlowReportMs > kWriterStopWaitMs + 2 * kSlowReportMs,
+              "the slow entries must outlast the stop's wait");
 std::atomic<int> slowReportsDone{0};
 
 BOOL WINAPI OneSecondReport(HANDLE, WORD, WORD, DWORD, PSID, WORD, DWORD, LPCWSTR*, LPVOID) {
-    ::Sleep(1000);
+    ::Sleep(kSlowReportMs);
     ++slowReportsDone;
     return TRUE;
 }
@@ -278,26 +312,31 @@ TEST(StopLogger, WhileOthersSubmitEachAcceptedEntryIsWrittenOnceInOrderAndTheRes
     constexpr int kPerThread = 400;
     StartedLogger logger({.lineFields = LineContext});
     StartLine start(kThreads + 1);
+    std::atomic<int> submitted{0};
     {
         TestThreads submitters;
         for (int t = 0; t < kThreads; ++t) {
-            submitters.Start([t, &start] {
+            submitters.Start([t, &start, &submitted] {
                 if (!start.ArriveAndWait(kStepLimitMs)) {
                     ADD_FAILURE() << "the start line";
                     return;
                 }
                 for (int i = 0; i < kPerThread; ++i) {
                     LogMessage(LogLevel::Info, std::to_wstring(t), std::to_wstring(i));
+                    ++submitted;
                 }
             });
         }
         ASSERT_TRUE(start.ArriveAndWait(kStepLimitMs)) << "the submitters to start";
-        ::Sleep(20);  // well into their submissions
-        StopLogger();
+        WaitUntil([&submitted] { return submitted >= kThreads * kPerThread / 4; }, kWorkLimitMs,
+                  "the submitters to be a quarter through their entries");
+        // A writer still busy after the stop's bounded wait would write on beside the next one.
+        StopLoggerAndWaitForWriter(&ReportTestFailure, kWorkLimitMs);
         submitters.JoinWithin(kWorkLimitMs, "the submitters");
     }
     const std::vector<std::wstring> atStop = ReadLogLines(logger.LogPath());
     ASSERT_EQ(StartLogger(), 0u);
+    WaitUntilLogHolds(&ReportTestFailure, logger.LogPath(), kThreads * kPerThread, kWorkLimitMs);
     StopLogger();
     const std::vector<std::wstring> all = ReadLogLines(logger.LogPath());
 

@@ -147,11 +147,11 @@ TEST(Fault, ALogPathNestedThousandsOfFoldersDeepFailsWithoutCrashingTheWriter) {
 }
 
 // A writer that is still busy when the process ends. The entries queued ahead of the stop
-// request take longer than the bounded wait of StopLogger (each one's rotation takes 100 ms
-// on its clock), so StopLogger goes on without the writer, taking LoggerLock between two
-// entries. The writer then stops inside its next rotation until the runtime's exit has run the
-// static destructors, and only then goes on: it must find the Logger and LoggerLock as they
-// were, and take its next entry.
+// request take longer than the bounded wait of StopLogger (each one's rotation takes
+// kRotationClockMs on its clock), so StopLogger goes on without the writer, taking LoggerLock
+// between two entries. The writer then stops inside its next rotation until the runtime's
+// exit has run the static destructors, and only then goes on: it must find the Logger and
+// LoggerLock as they were, and take its next entry.
 //
 // The object that lets it go on must be destroyed after the logging layer's statics, so it is
 // constructed before them: ahead of every object of ordinary priority, whatever the order in
@@ -198,9 +198,13 @@ ExitRelease::~ExitRelease() {
                 static_cast<DWORD>(verdict.size()), &written, nullptr);
 }
 
+// Each rotation's time on the clock until the stop has returned: the entries queued then take
+// longer than the stop's wait however fast the machine.
+constexpr DWORD kRotationClockMs = 100;
+
 void WINAPI ExitBoundRotationClock(LPSYSTEMTIME time) {
     if (!exitRelease.stopReturned) {
-        ::Sleep(100);
+        ::Sleep(kRotationClockMs);
     } else if (!exitRelease.heldOnce.exchange(true)) {
         exitRelease.writerHeld.Open();
         (void)exitRelease.released.WaitFor(kWorkLimitMs);
@@ -211,6 +215,8 @@ void WINAPI ExitBoundRotationClock(LPSYSTEMTIME time) {
 }
 
 constexpr int kSlowEntries = 600;
+static_assert(kSlowEntries * kRotationClockMs > 2 * kWriterStopWaitMs,
+              "the slow entries must outlast the stop's wait");
 
 // Its argument: the folder for the log, which outlives the child.
 CHILD_ROLE(FaultBusyWriter) {
@@ -254,8 +260,9 @@ TEST(Fault, AWriterBusyAtExitNeitherHangsNorCrashes) {
     EXPECT_EQ(child.exitCode, 0u) << child.stdOut << child.stdErr;
     const size_t marker = child.stdOut.find("StopLogger returned after ");
     ASSERT_NE(marker, std::string::npos) << child.stdOut << child.stdErr;
-    // Its bounded wait ran out (a hang would have run into the child's time limit).
-    EXPECT_GE(std::atoll(child.stdOut.c_str() + marker + 26), 14900);
+    // Its bounded wait ran out (a hang would have run into the child's time limit), less a
+    // tick of the clocks that measure it.
+    EXPECT_GE(std::atoll(child.stdOut.c_str() + marker + 26), kWriterStopWaitMs - 100);
     EXPECT_NE(child.stdOut.find("after the exit the writer took its next entry\n"),
               std::string::npos)
         << child.stdOut;

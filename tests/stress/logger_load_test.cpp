@@ -28,7 +28,6 @@
 #include "tests/support/wine_detect.h"
 #include "tests/support/writer_thread.h"
 #include "winutil/identity.h"
-#include "winutil/unique_handle.h"
 
 namespace {
 
@@ -99,6 +98,9 @@ TEST(Load, ManyThreadsLoseNothingAndEveryLineIsWellFormed) {
     const std::wstring padding = L"entry from a busy thread";
     StartedLogger logger({.lineFields = kAllLineFields});
     const std::vector<DWORD> ids = SubmitFromThreads(kPerThread, padding);
+    // Written before the stop: on two loaded cores the writer has been seen to need more than
+    // the stop's bounded wait for them.
+    WaitUntilLogHolds(&ReportTestFailure, logger.LogPath(), kThreads * kPerThread, kWorkLimitMs);
     StopLogger();
 
     const std::string bytes = ReadFileBytes(logger.LogPath());
@@ -132,6 +134,8 @@ TEST(Load, RotationUnderLoadKeepsWholeLinesInOrderAndFewCopies) {
 
     // Between two entries (while no rotation is half done) there are never more than four
     // copies; LoggerLock, which the writer holds for a whole entry, gives that moment.
+    // Between two looks the writer gets LoggerLock for a few entries.
+    constexpr DWORD kLookEveryMs = 20;
     std::atomic<bool> submitting{true};
     size_t mostCopies = 0;
     TestThreads watcher;
@@ -141,11 +145,13 @@ TEST(Load, RotationUnderLoadKeepsWholeLinesInOrderAndFewCopies) {
                 CriticalSectionGuard lock(LoggerLock());
                 mostCopies = std::max(mostCopies, RotatedCopyCount(logger.Dir()));
             }
-            ::Sleep(20);
+            ::Sleep(kLookEveryMs);
         }
     });
     const std::vector<DWORD> ids = SubmitFromThreads(kPerThread, padding);
-    StopLogger();
+    // The copies cannot be counted in lines (the pruning deletes some), so the test waits for
+    // the writer itself to have written everything, should the stop's bounded wait run out.
+    StopLoggerAndWaitForWriter(&ReportTestFailure, kWorkLimitMs);
     submitting = false;
     watcher.JoinWithin(kStepLimitMs, "the copy watcher to take LoggerLock and end");
     EXPECT_LE(mostCopies, 4u);
@@ -195,11 +201,8 @@ TEST(Load, AFloodQueuedWhileTheWriterIsHeldIsWrittenWhole) {
         }
     }
     // StopLogger gives up waiting after 15 s, which a large flood may take; wait for the writer
-    // itself through a handle of our own.
-    const UniqueHandle writer = DuplicateWriterThread();
-    ASSERT_TRUE(writer);
-    StopLogger();
-    ASSERT_EQ(::WaitForSingleObject(writer.get(), kLongRunLimitMs), WAIT_OBJECT_0);
+    // itself.
+    StopLoggerAndWaitForWriter(&ReportTestFailure, kLongRunLimitMs);
 
     const std::vector<std::wstring> lines = ReadLogLines(logger.LogPath());
     ASSERT_EQ(lines.size(), static_cast<size_t>(entries));

@@ -37,7 +37,8 @@ void RunReportingExceptions(FailureReport report, const std::function<void()>& w
     std::abort();  // not reached
 }
 
-// A C runtime thread that runs `work`, reporting its exceptions, and owns it.
+}  // namespace
+
 UniqueHandle StartThread(FailureReport report, std::function<void()> work) {
     auto owned = std::make_unique<std::function<void()>>(
         [report, work = std::move(work)] { RunReportingExceptions(report, work); });
@@ -49,8 +50,6 @@ UniqueHandle StartThread(FailureReport report, std::function<void()> work) {
     (void)owned.release();  // the thread owns it now
     return thread;
 }
-
-}  // namespace
 
 void FailHungWait(FailureReport report, DWORD limitMs, std::string_view what) {
     report("timed out after " + std::to_string(limitMs) + " ms waiting for " + std::string(what));
@@ -64,12 +63,8 @@ void WaitUntil(FailureReport report, const std::function<bool()>& condition, DWO
         if (::GetTickCount64() >= deadline) {
             FailHungWait(report, limitMs, what);
         }
-        ::Sleep(5);
+        ::Sleep(kPollIntervalMs);
     }
-}
-
-void StartDetachedThread(FailureReport report, std::function<void()> work) {
-    (void)StartThread(report, std::move(work));  // closing the handle leaves the thread running
 }
 
 JoinedThreads::~JoinedThreads() {

@@ -6,7 +6,8 @@
 // has been thrown has been seen not to start within any limit while the machine was loaded.
 // And no std::latch, std::barrier or std::atomic::wait either: this toolchain's waiting code
 // behind them now and then loses a wake-up under Wine, so the kit waits on Win32 objects only
-// (tests/support/start_line.h).
+// (threads, and the events of tests/support/start_line.h); the one exception is WaitUntil,
+// which polls a state that no object signals.
 #pragma once
 
 #include <functional>
@@ -30,9 +31,12 @@ using FailureReport = void (*)(std::string_view what);
 void WaitUntil(FailureReport report, const std::function<bool()>& condition, DWORD limitMs,
                std::string_view what);
 
-// Starts `work` on a C runtime thread that nobody joins. An exception that leaves it is
-// reported; a thread that cannot be started is reported and ends the process with exit code 3.
-void StartDetachedThread(FailureReport report, std::function<void()> work);
+// Starts `work` on a C runtime thread and gives its handle, which the caller waits on before
+// the thread's objects go: a thread still running as the program ends, even one past the last
+// line of its work, can get the process killed on its way out under Wine. An exception that
+// leaves `work` is reported; a thread that cannot be started is reported and ends the process
+// with exit code 3.
+[[nodiscard]] UniqueHandle StartThread(FailureReport report, std::function<void()> work);
 
 class JoinedThreads {
   public:

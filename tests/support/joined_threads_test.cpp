@@ -25,9 +25,9 @@ CHILD_ROLE(JoinedThreadsHang) {
         TestThreads threads;
         threads.Start([&never] { (void)never.WaitFor(kStepLimitMs); });
         threads.Start([] {});
-        threads.JoinWithin(300, "the stuck worker to finish");
+        threads.JoinWithin(kQuietWaitMs, "the stuck worker to finish");
     } else if (argument == L"until") {
-        WaitUntil([] { return false; }, 300, "a flag that nobody sets");
+        WaitUntil([] { return false; }, kQuietWaitMs, "a flag that nobody sets");
     } else if (argument == L"throw") {
         TestThreads threads;
         threads.Start([] { throw std::runtime_error("worker gave up"); });
@@ -36,7 +36,7 @@ CHILD_ROLE(JoinedThreadsHang) {
     } else if (argument == L"policy") {
         JoinedThreads threads(&PrintFailedLine);
         threads.Start([&never] { (void)never.WaitFor(kStepLimitMs); });
-        threads.JoinWithin(300, "the stuck worker to finish");
+        threads.JoinWithin(kQuietWaitMs, "the stuck worker to finish");
     }
     return 4;  // not reached when the wait fails as it should
 }
@@ -45,13 +45,14 @@ TEST(JoinedThreads, AWaitThatRunsOutEndsTheProcessNamingWhatItWaitedFor) {
     struct HangCase {
         const wchar_t* argument;
         DWORD exitCode;
-        const char* message;
+        std::string message;
     };
+    const std::string timedOut = "timed out after " + std::to_string(kQuietWaitMs) + " ms";
     const HangCase cases[] = {
-        {L"join", 3, "timed out after 300 ms waiting for the stuck worker to finish"},
-        {L"until", 3, "timed out after 300 ms waiting for a flag that nobody sets"},
+        {L"join", 3, timedOut + " waiting for the stuck worker to finish"},
+        {L"until", 3, timedOut + " waiting for a flag that nobody sets"},
         {L"throw", 1, "a thread ended with an exception: worker gave up"},
-        {L"policy", 3, "FAILED: timed out after 300 ms waiting for the stuck worker to finish"},
+        {L"policy", 3, "FAILED: " + timedOut + " waiting for the stuck worker to finish"},
     };
     for (const HangCase& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.argument)));
@@ -60,6 +61,55 @@ TEST(JoinedThreads, AWaitThatRunsOutEndsTheProcessNamingWhatItWaitedFor) {
         EXPECT_EQ(result.exitCode, c.exitCode) << result.stdOut;
         EXPECT_NE(result.stdOut.find(c.message), std::string::npos) << result.stdOut;
     }
+}
+
+// Set by a call's work: its thread's end, after the result is set, then waits for `leave` at
+// most `waitMs` and sets `left`. The thread is on its way out, its result ready.
+struct LingerAtThreadEnd {
+    const Gate* leave = nullptr;
+    DWORD waitMs = 0;
+    std::atomic<bool>* left = nullptr;
+
+    LingerAtThreadEnd() = default;
+    LingerAtThreadEnd(const LingerAtThreadEnd&) = delete;
+    LingerAtThreadEnd& operator=(const LingerAtThreadEnd&) = delete;
+    ~LingerAtThreadEnd() {
+        if (leave != nullptr) {
+            (void)leave->WaitFor(waitMs);
+            *left = true;
+        }
+    }
+};
+thread_local LingerAtThreadEnd lingerAtThreadEnd;
+
+TEST(StartOnThread, IsReadyOnlyOnceItsThreadHasEndedAndIsJoinedAtItsEnd) {
+    Gate leave;
+    std::atomic<bool> left{false};
+    {
+        auto call = StartOnThread([&] {
+            lingerAtThreadEnd.leave = &leave;
+            lingerAtThreadEnd.waitMs = kStepLimitMs;
+            lingerAtThreadEnd.left = &left;
+            return 7;
+        });
+        EXPECT_FALSE(ReadyWithin(call, kQuietWaitMs)) << "ready while its thread was still there";
+        leave.Open();
+        ASSERT_TRUE(ReadyWithin(call, kStepLimitMs));
+        EXPECT_TRUE(left);
+        EXPECT_EQ(call.get(), 7);
+    }
+
+    const Gate never;
+    left = false;
+    {
+        // Neither waited for nor asked for its result.
+        auto call = StartOnThread([&] {
+            lingerAtThreadEnd.leave = &never;
+            lingerAtThreadEnd.waitMs = kQuietWaitMs;
+            lingerAtThreadEnd.left = &left;
+        });
+    }
+    EXPECT_TRUE(left) << "the call's thread was left running past the end of its owner";
 }
 
 TEST(StartLine, HoldsEveryThreadUntilTheLastArrives) {
@@ -73,7 +123,7 @@ TEST(StartLine, HoldsEveryThreadUntilTheLastArrives) {
         threads.Start([&, t] {
             ++arrived;
             if (t == kThreads - 1) {
-                ::Sleep(200);  // the others wait at the line meanwhile
+                ::Sleep(kOtherThreadTimeMs);  // for the others to reach the line first
             }
             released[t] = line.ArriveAndWait(kStepLimitMs) ? 1 : 0;
             arrivedWhenReleased[t] = arrived;
@@ -86,10 +136,10 @@ TEST(StartLine, HoldsEveryThreadUntilTheLastArrives) {
 
 TEST(StartLine, AndGateReportAWaitThatRunsOut) {
     StartLine line(2);
-    EXPECT_FALSE(line.ArriveAndWait(100)) << "passed with one of two threads";
+    EXPECT_FALSE(line.ArriveAndWait(kQuietWaitMs)) << "passed with one of two threads";
 
     Gate gate;
-    EXPECT_FALSE(gate.WaitFor(100)) << "a closed gate let the wait pass";
+    EXPECT_FALSE(gate.WaitFor(kQuietWaitMs)) << "a closed gate let the wait pass";
     TestThreads opener;
     opener.Start([&gate] { gate.Open(); });
     EXPECT_TRUE(gate.WaitFor(kStepLimitMs));

@@ -2,7 +2,6 @@
 // failure as their failure policy, and calls that might hang run on a thread of their own.
 #pragma once
 
-#include <chrono>
 #include <functional>
 #include <future>
 #include <memory>
@@ -12,6 +11,8 @@
 #include "tests/support/joined_threads.h"
 #include "tests/support/start_line.h"
 #include "tests/support/wait_limits.h"
+#include "winutil/unique_handle.h"
+#include "winutil/windows_api.h"
 
 // Fails the running test with `what` and returns (ADD_FAILURE).
 void ReportTestFailure(std::string_view what);
@@ -32,19 +33,63 @@ inline void WaitUntil(const std::function<bool()>& condition, DWORD limitMs,
     WaitUntil(&ReportTestFailure, condition, limitMs, what);
 }
 
-// Runs `work` on a thread of its own and returns its result's future. A hung call must fail
-// the test, not hang it, so nobody joins the thread, and the caller waits on the future with
-// a limit (ReadyWithin).
+// A call running on a thread of its own (StartOnThread) and its result. The thread is
+// joined, not only its result awaited: the result is ready while the thread is still on its
+// way out, and a thread still running as the test binary ends can get it killed there under
+// Wine. So ReadyWithin waits for the thread's end, and get() and the destructor wait for it
+// too, within kWorkLimitMs: a call that still runs then may use what the test destroys next,
+// so such a wait that runs out fails the test and ends the process (FailHungWait).
+template <typename Result>
+class ThreadCall {
+  public:
+    ThreadCall(std::future<Result> result, UniqueHandle thread) noexcept
+        : result_(std::move(result)), thread_(std::move(thread)) {}
+    ThreadCall(ThreadCall&&) noexcept = default;
+    ThreadCall& operator=(ThreadCall&&) = delete;
+    ThreadCall(const ThreadCall&) = delete;
+    ThreadCall& operator=(const ThreadCall&) = delete;
+    ~ThreadCall() {
+        if (thread_) {
+            Join();
+        }
+    }
+
+    // True when the call has returned and its thread has ended within `limitMs`.
+    [[nodiscard]] bool EndedWithin(DWORD limitMs) const noexcept {
+        return !thread_ || ::WaitForSingleObject(thread_.get(), limitMs) == WAIT_OBJECT_0;
+    }
+
+    // The call's result (or its exception), once its thread has ended; at most once.
+    Result get() {
+        Join();
+        return result_.get();
+    }
+
+  private:
+    void Join() {
+        if (!EndedWithin(kWorkLimitMs)) {
+            FailHungWait(kWorkLimitMs, "the thread of a call to end");
+        }
+        thread_.reset();
+    }
+
+    std::future<Result> result_;
+    UniqueHandle thread_;
+};
+
+// Runs `work` on a thread of its own. A hung call must fail the test, not hang it, so the
+// caller waits for it with a limit (ReadyWithin) before it takes the result.
 template <typename Work>
 auto StartOnThread(Work work) {
-    auto task = std::make_shared<std::packaged_task<decltype(work())()>>(std::move(work));
-    auto result = task->get_future();
-    StartDetachedThread(&ReportTestFailure, [task] { (*task)(); });
-    return result;
+    using Result = decltype(work());
+    auto task = std::make_shared<std::packaged_task<Result()>>(std::move(work));
+    std::future<Result> result = task->get_future();
+    UniqueHandle thread = StartThread(&ReportTestFailure, [task] { (*task)(); });
+    return ThreadCall<Result>(std::move(result), std::move(thread));
 }
 
-// True when `result` is ready within `limitMs`.
+// True when the call has returned and its thread has ended within `limitMs`.
 template <typename Result>
-[[nodiscard]] bool ReadyWithin(const std::future<Result>& result, DWORD limitMs) {
-    return result.wait_for(std::chrono::milliseconds(limitMs)) == std::future_status::ready;
+[[nodiscard]] bool ReadyWithin(const ThreadCall<Result>& call, DWORD limitMs) {
+    return call.EndedWithin(limitMs);
 }

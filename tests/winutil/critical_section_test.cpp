@@ -1,6 +1,6 @@
 #include "winutil/critical_section.h"
 
-#include <future>
+#include <memory>
 #include <stdexcept>
 
 #include <gtest/gtest.h>
@@ -47,15 +47,13 @@ TEST(CriticalSectionGuard, IsRecursiveForItsOwnerAndLeavesAsOftenAsItEntered) {
 TEST(CriticalSectionGuard, KeepsOtherThreadsOutWhileHeld) {
     CriticalSection section;
     Gate entered;
-    std::future<void> other;
-    {
-        const CriticalSectionGuard guard(section);
-        other = StartOnThread([&] {
-            const CriticalSectionGuard inside(section);
-            entered.Open();
-        });
-        EXPECT_FALSE(entered.WaitFor(200)) << "another thread entered a held section";
-    }
+    auto held = std::make_unique<CriticalSectionGuard>(section);
+    auto other = StartOnThread([&] {
+        const CriticalSectionGuard inside(section);
+        entered.Open();
+    });
+    EXPECT_FALSE(entered.WaitFor(kQuietWaitMs)) << "another thread entered a held section";
+    held.reset();
     EXPECT_TRUE(entered.WaitFor(kStepLimitMs))
         << "the other thread never entered after the release";
     ASSERT_TRUE(ReadyWithin(other, kStepLimitMs));
