@@ -16,10 +16,3 @@ class BenchLogger : public LoggerInFolder {
     // The given settings; the others as they are, by default.
     explicit BenchLogger(LoggerSettings settings);
 };
-
-// The number of CR LF-ended lines in a log file.
-size_t CountLogLines(const std::wstring& path);
-
-// Waits until the log file holds `lines` lines; fails the run when it does not within
-// kStepLimitMs.
-void WaitForLogLines(const std::wstring& path, size_t lines);

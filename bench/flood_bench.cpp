@@ -12,6 +12,8 @@
 #include "bench/sample_entry.h"
 #include "logging/log_message.h"
 #include "logging/logger.h"
+#include "tests/support/wait_limits.h"
+#include "tests/support/writer_thread.h"
 #include "winutil/critical_section.h"
 
 namespace {
@@ -34,7 +36,7 @@ void RunFloodBench(const BenchSettings& settings) {
     // allocations before the baseline is read. The entries are numbered so that the log can
     // be read back entry by entry; the numbers take no more memory than the sample context.
     LogMessage(kSampleLevel, EntryNumber(0), kSampleMessage);
-    WaitForLogLines(logger.LogPath(), 1);
+    WaitUntilLogHolds(&PrintFailure, logger.LogPath(), 1, kStepLimitMs);
 
     SIZE_T before = 0;
     SIZE_T queued = 0;

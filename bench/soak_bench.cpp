@@ -39,20 +39,24 @@ std::vector<std::wstring> RotatedCopyPaths(const BenchLogger& logger) {
     return copies;
 }
 
+// How often the soak looks at the count of reported entries: its figure ends when the last
+// one is seen, so the look is frequent enough to add nothing that counts.
+constexpr DWORD kReportedLookMs = 1;
+
 // Waits until the writer has reported `entries` entries, the last step it takes for each:
 // StopLogger's bounded wait would run out before the writer has caught up with eight
 // submitters, and then it releases the event source, which ends the reports of the rest.
-// Gives up when no entry was reported for 15 s.
+// Gives up when no entry was reported within a step's limit.
 bool WaitUntilReported(size_t entries) {
     size_t seen = entriesReported.load();
     ULONGLONG lastProgress = ::GetTickCount64();
     while (seen < entries) {
-        ::Sleep(1);
+        ::Sleep(kReportedLookMs);
         const size_t now = entriesReported.load();
         if (now != seen) {
             seen = now;
             lastProgress = ::GetTickCount64();
-        } else if (::GetTickCount64() - lastProgress > 15000) {
+        } else if (::GetTickCount64() - lastProgress > kStepLimitMs) {
             return false;
         }
     }

@@ -87,7 +87,7 @@ double MeasureAsyncSubmit(const std::string& path, size_t rounds) {
     const auto waitForWorker = [&] {
         SpinUntil([&] { return async.counter->Flushed() >= submitted; },
                   "spdlog's worker to flush the entries submitted so far");
-        ::Sleep(1);
+        PauseBetweenRounds();
     };
     for (size_t i = 0; i < kWarmUpEntries; ++i) {
         LogSample(*async.logger);

@@ -14,6 +14,10 @@ std::int64_t PerformanceCounter() noexcept {
     return now.QuadPart;
 }
 
+// Long enough for both clocks to count far beyond their resolution; the span is measured, not
+// assumed, so its length does not enter the result.
+constexpr DWORD kCalibrationSpanMs = 200;
+
 }  // namespace
 
 void Stopwatch::Calibrate() {
@@ -21,7 +25,7 @@ void Stopwatch::Calibrate() {
     ::QueryPerformanceFrequency(&frequency);
     const std::int64_t counterStart = PerformanceCounter();
     const Ticks ticksStart = Now();
-    ::Sleep(200);
+    ::Sleep(kCalibrationSpanMs);
     const std::int64_t counterEnd = PerformanceCounter();
     const Ticks ticksEnd = Now();
     const double nanoseconds = static_cast<double>(counterEnd - counterStart) * 1e9 /

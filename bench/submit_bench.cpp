@@ -16,6 +16,7 @@
 #include "logging/logger.h"
 #include "tests/support/function_in_place.h"
 #include "tests/support/joined_threads.h"
+#include "tests/support/log_reader.h"
 #include "tests/support/wait_limits.h"
 
 namespace {
@@ -29,13 +30,6 @@ std::atomic<size_t> entriesWritten{0};
 BOOL WINAPI CountWrittenEntry(HANDLE, WORD, WORD, DWORD, PSID, WORD, DWORD, LPCWSTR*, LPVOID) {
     entriesWritten.fetch_add(1, std::memory_order_release);
     return TRUE;
-}
-
-// Every kind of call gets the same pause between rounds: a thread's first calls after a
-// sleep run measurably slower than calls back to back, so a floor measured without it would
-// look cheaper than the submissions.
-void PauseBetweenRounds() {
-    ::Sleep(1);
 }
 
 // Every round starts with an idle writer: a submission measured while the writer works
@@ -145,9 +139,10 @@ void PrintFloorParts(size_t submitRounds) {
             }
         }
     });
-    ::Sleep(10);
+    // Time for the stand-in to reach its wait before the first timed push.
+    ::Sleep(kOtherThreadTimeMs);
     const Samples woken = TimeRounds(
-        1, rounds, [&] { parts.Push(); }, [] { ::Sleep(1); });
+        1, rounds, [&] { parts.Push(); }, &PauseBetweenRounds);
     stop.store(true);
     ::SetEvent(parts.ItemAvailable());
     writer.JoinWithin(kWorkLimitMs, "the stand-in writer to end");

@@ -10,6 +10,15 @@
 #include "bench/stopwatch.h"
 #include "tests/support/joined_threads.h"
 #include "tests/support/wait_limits.h"
+#include "winutil/windows_api.h"
+
+// The pause between rounds that every kind of call gets, ours and the others' alike: a
+// thread's first calls after a sleep run measurably slower than calls back to back, so a call
+// measured without it would look cheaper than one measured with it.
+inline constexpr DWORD kPauseBetweenRoundsMs = 1;
+inline void PauseBetweenRounds() {
+    ::Sleep(kPauseBetweenRoundsMs);
+}
 
 template <typename Call, typename BetweenRounds>
 Samples TimeRounds(size_t threads, size_t rounds, Call call, BetweenRounds betweenRounds) {

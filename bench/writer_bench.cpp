@@ -16,8 +16,10 @@
 #include "logging/logger.h"
 #include "logging/split_user_name.h"
 #include "tests/support/joined_threads.h"
+#include "tests/support/log_reader.h"
 #include "tests/support/temp_dir.h"
 #include "tests/support/wait_limits.h"
+#include "tests/support/writer_thread.h"
 #include "winutil/critical_section.h"
 #include "winutil/identity.h"
 
@@ -78,7 +80,7 @@ double TimeDrain(size_t entries) {
     BenchLogger logger(OutputFile);
     // The first line creates the file, as the floor's first call does.
     LogMessage(kSampleLevel, kSampleContext, kSampleMessage);
-    WaitForLogLines(logger.LogPath(), 1);
+    WaitUntilLogHolds(&PrintFailure, logger.LogPath(), 1, kStepLimitMs);
     Stopwatch::Ticks begin = 0;
     {
         CriticalSectionGuard holdWriter(LoggerLock());

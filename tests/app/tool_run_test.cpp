@@ -16,6 +16,7 @@
 #include "tests/support/temp_dir.h"
 #include "tests/support/test_files.h"
 #include "tests/support/test_log_reader.h"
+#include "tests/support/wait_limits.h"
 #include "winutil/error_message.h"
 #include "winutil/windows_api.h"
 
@@ -200,6 +201,10 @@ TEST(ToolRun, ExceptionFromTheLibraryGives1627) {
 // once with the system's code (1627 for a code of 0, which would read as success) and one
 // line on standard error; no debugger starts and prints its dump, and nothing is logged, since
 // the process may be broken.
+// A child run's whole limit, held lower for a crashed run: a run that never ends (Wine's
+// debugger after a stack overflow) should fail its own row, and every row within ctest's time.
+constexpr DWORD kCrashedRunLimitMs = kWorkLimitMs / 4;
+
 TEST(ToolRun, ACrashInsideTheLibraryEndsTheRunWithItsCodeAndOneLine) {
     const struct {
         const char* name;
@@ -220,8 +225,9 @@ TEST(ToolRun, ACrashInsideTheLibraryEndsTheRunWithItsCodeAndOneLine) {
         SCOPED_TRACE(c.name);
         ToolFolder tool(c.fixture);
         // Without the tool's own ending, Wine's debugger never ends a run whose stack overflowed.
-        const ChildResult run = tool.Run({L"in.txt", L"out.html"}, {}, 30000);
-        EXPECT_FALSE(run.timedOut) << "the crashed run did not end within 30 s";
+        const ChildResult run = tool.Run({L"in.txt", L"out.html"}, {}, kCrashedRunLimitMs);
+        EXPECT_FALSE(run.timedOut)
+            << "the crashed run did not end within " << kCrashedRunLimitMs << " ms";
         EXPECT_EQ(run.exitCode, c.code);
         EXPECT_EQ(run.stdErr, c.line);
         EXPECT_EQ(run.stdOut, "");

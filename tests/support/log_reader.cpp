@@ -21,6 +21,12 @@ LogVerdicts ReadLog(const std::wstring& path,
     return details::ReadLogInReadsOf(kReadBytes, path, onLine);
 }
 
+size_t CountLogLines(const std::wstring& path) {
+    size_t lines = 0;
+    (void)ReadLog(path, [&lines](std::wstring_view) { ++lines; });
+    return lines;
+}
+
 LogVerdicts details::ReadLogInReadsOf(std::size_t readBytes, const std::wstring& path,
                                       const std::function<void(std::wstring_view line)>& onLine) {
     LogVerdicts verdicts;

@@ -45,6 +45,9 @@ LogVerdicts ReadLogInReadsOf(std::size_t readBytes, const std::wstring& path,
 
 }  // namespace details
 
+// The number of CR LF-ended lines of the log at `path` (ReadLog's lines).
+size_t CountLogLines(const std::wstring& path);
+
 // The log file as text: byte-order mark included, lines not split; empty when it cannot be read.
 std::wstring ReadLogText(const std::wstring& path);
 

@@ -24,16 +24,8 @@ bool StopWithinItsBound(FailureReport /*report*/) {
 }
 
 bool StopAndAwaitTheWriter(FailureReport report) {
-    const UniqueHandle writer = DuplicateWriterThread();
-    StopLogger();
-    if (Ended(writer)) {
-        return true;
-    }
-    // The writer still drains what a flood queued; it has a part's time for that.
-    if (::WaitForSingleObject(writer.get(), kLongRunLimitMs) != WAIT_OBJECT_0) {
-        FailHungWait(report, kLongRunLimitMs, "the writer thread to write what was queued");
-    }
-    return false;
+    // The writer may still drain what a flood queued; it has a part's time for that.
+    return StopLoggerAndWaitForWriter(report, kLongRunLimitMs);
 }
 
 LoggerInFolder::LoggerInFolder(FailureReport report, LoggerStop stop, LoggerSettings settings,

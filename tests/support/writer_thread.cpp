@@ -20,12 +20,6 @@ std::uint64_t FileSize(const std::wstring& path) {
     return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
-size_t CountLines(const std::wstring& path) {
-    size_t lines = 0;
-    (void)ReadLog(path, [&lines](std::wstring_view) { ++lines; });
-    return lines;
-}
-
 }  // namespace
 
 UniqueHandle DuplicateWriterThread() {
@@ -48,7 +42,7 @@ void WaitUntilLogHolds(FailureReport report, const std::wstring& path, size_t li
     size_t held = 0;
     for (;;) {
         const std::uint64_t size = FileSize(path);
-        if (size == lastSize && (held = CountLines(path)) >= lines) {
+        if (size == lastSize && (held = CountLogLines(path)) >= lines) {
             return;
         }
         lastSize = size;
@@ -61,10 +55,14 @@ void WaitUntilLogHolds(FailureReport report, const std::wstring& path, size_t li
     }
 }
 
-void StopLoggerAndWaitForWriter(FailureReport report, DWORD limitMs) {
+bool StopLoggerAndWaitForWriter(FailureReport report, DWORD limitMs) {
     const UniqueHandle writer = DuplicateWriterThread();
     StopLogger();
-    if (writer && ::WaitForSingleObject(writer.get(), limitMs) != WAIT_OBJECT_0) {
+    if (!writer || ::WaitForSingleObject(writer.get(), 0) == WAIT_OBJECT_0) {
+        return true;
+    }
+    if (::WaitForSingleObject(writer.get(), limitMs) != WAIT_OBJECT_0) {
         FailHungWait(report, limitMs, "the writer thread to write what was queued and end");
     }
+    return false;
 }

@@ -21,5 +21,6 @@ void WaitUntilLogHolds(FailureReport report, const std::wstring& path, size_t li
 
 // StopLogger, and then, should its bounded wait have run out, the wait for the writer to
 // reach the stop request: what was queued before is written when it returns. Fails as
-// FailHungWait does when the writer has not ended within `limitMs`.
-void StopLoggerAndWaitForWriter(FailureReport report, DWORD limitMs);
+// FailHungWait does when the writer has not ended within `limitMs`. Returns whether StopLogger
+// itself saw the writer end.
+bool StopLoggerAndWaitForWriter(FailureReport report, DWORD limitMs);
