@@ -96,18 +96,25 @@ TEST(ReadLog, HandsOutTheWholeLinesAndSaysWhatIsWrongWithTheFile) {
     EXPECT_TRUE(missing.lines.empty());
 }
 
-TEST(RotatedCopies, ListsTheCopiesOfTheNamedLogOnly) {
+TEST(RotatedCopies, ListsTheCopiesOfTheNamedLogOnlyOldestFirst) {
     const TempDir dir;
-    for (const wchar_t* name :
-         {L"bench.exe.log", L"bench.exe.2024-03-05 07-08-09-010.log",
-          L"bench.exe.2024-03-05 07-08-09-009.log", L"tool.exe.2024-03-05 07-08-09-010.log"}) {
-        ASSERT_TRUE(WriteFileBytes(dir / name, "x"));
-    }
-    EXPECT_EQ(RotatedCopies(dir / L"bench.exe.log"),
-              (std::vector<std::wstring>{L"bench.exe.2024-03-05 07-08-09-009.log",
-                                         L"bench.exe.2024-03-05 07-08-09-010.log"}));
-    EXPECT_EQ(RotatedCopies(dir / L"tool.exe.log"),
-              std::vector<std::wstring>{L"tool.exe.2024-03-05 07-08-09-010.log"});
+    const std::wstring benchLog = dir / L"bench.exe.log";
+    const std::wstring toolLog = dir / L"tool.exe.log";
+    ASSERT_TRUE(WriteFileBytes(benchLog, "x"));
+    const SYSTEMTIME later{.wYear = 2024,
+                           .wMonth = 3,
+                           .wDayOfWeek = 2,
+                           .wDay = 5,
+                           .wHour = 7,
+                           .wMinute = 8,
+                           .wSecond = 9,
+                           .wMilliseconds = 10};
+    const std::wstring benchLater = WriteRotatedCopy(benchLog, later, 1, "x");
+    const std::wstring benchEarlier = WriteOlderCopy(benchLog, 2);
+    const std::wstring toolCopy = WriteRotatedCopy(toolLog, later, 1, "x");
+    ASSERT_FALSE(benchLater.empty() || benchEarlier.empty() || toolCopy.empty());
+    EXPECT_EQ(RotatedCopies(benchLog), (std::vector<std::wstring>{benchEarlier, benchLater}));
+    EXPECT_EQ(RotatedCopies(toolLog), std::vector<std::wstring>{toolCopy});
 }
 
 }  // namespace
