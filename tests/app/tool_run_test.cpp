@@ -14,7 +14,7 @@
 #include "tests/support/parsed_log_line.h"
 #include "tests/support/started_logger.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/test_files.h"
+#include "tests/support/file_io.h"
 #include "tests/support/test_log_reader.h"
 #include "tests/support/wait_limits.h"
 #include "winutil/error_message.h"

@@ -15,7 +15,7 @@
 #include "tests/support/log_reader.h"
 #include "tests/support/queue_capture.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/test_files.h"
+#include "tests/support/file_io.h"
 #include "winutil/file_system.h"
 #include "winutil/path_helpers.h"
 

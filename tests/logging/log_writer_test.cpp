@@ -16,7 +16,7 @@
 #include "tests/support/parsed_log_line.h"
 #include "tests/support/started_logger.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/test_files.h"
+#include "tests/support/file_io.h"
 #include "tests/support/test_log_reader.h"
 #include "tests/support/test_threads.h"
 #include "tests/support/wine_detect.h"

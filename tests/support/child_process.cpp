@@ -5,7 +5,7 @@
 #include <stdexcept>
 
 #include "tests/support/temp_dir.h"
-#include "tests/support/test_files.h"
+#include "tests/support/file_io.h"
 #include "winutil/unique_handle.h"
 
 namespace {

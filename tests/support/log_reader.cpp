@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "logging/rotated_copy_names.h"
-#include "tests/support/test_files.h"
+#include "tests/support/file_io.h"
 #include "winutil/file_time.h"
 #include "winutil/path_helpers.h"
 #include "winutil/unique_handle.h"

@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/child_role.h"
-#include "tests/support/test_files.h"
+#include "tests/support/file_io.h"
 #include "winutil/path_helpers.h"
 #include "winutil/windows_api.h"
 

@@ -1,4 +1,4 @@
-#include "tests/support/test_files.h"
+#include "tests/support/file_io.h"
 
 #include <algorithm>
 #include <cstdint>
