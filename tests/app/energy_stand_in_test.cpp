@@ -6,8 +6,8 @@
 
 #include "app/energy_library.h"
 #include "tests/support/build_tree.h"
-#include "tests/support/temp_dir.h"
 #include "tests/support/file_io.h"
+#include "tests/support/temp_dir.h"
 #include "winutil/unique_handle.h"
 
 namespace {

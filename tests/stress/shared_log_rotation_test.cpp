@@ -13,9 +13,9 @@
 
 #include "logging/log_file.h"
 #include "tests/support/child_role.h"
+#include "tests/support/file_io.h"
 #include "tests/support/log_reader.h"
 #include "tests/support/temp_dir.h"
-#include "tests/support/file_io.h"
 #include "tests/support/test_threads.h"
 #include "winutil/path_helpers.h"
 #include "winutil/unique_handle.h"

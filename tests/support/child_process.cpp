@@ -4,8 +4,8 @@
 #include <map>
 #include <stdexcept>
 
-#include "tests/support/temp_dir.h"
 #include "tests/support/file_io.h"
+#include "tests/support/temp_dir.h"
 #include "winutil/unique_handle.h"
 
 namespace {

@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/temp_dir.h"
 #include "tests/support/file_io.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
