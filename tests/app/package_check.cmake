@@ -83,6 +83,12 @@ if(16 IN_LIST _types)
     if(NOT _file_version STREQUAL "${VERSION}.0")
         check_failed("energyconv.exe has the file version ${_file_version}, the archive ${VERSION}")
     endif()
+    # Its comment names the build, for whoever must tell whether it needs the Visual C++
+    # Redistributable; the archive's README says where to read it.
+    file(STRINGS "${_exe}" _build_name ENCODING UTF-16LE REGEX "^(MinGW-w64|Visual Studio) build$")
+    if(NOT _build_name)
+        check_failed("energyconv.exe names no build (MinGW-w64 or Visual Studio) in its version information")
+    endif()
 endif()
 
 # The exe's hardening. The loader may place it anywhere in the 64-bit address space (dynamic
