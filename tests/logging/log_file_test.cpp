@@ -293,18 +293,8 @@ class FixedRotationClockTest : public LogFileTest {
                                                          &FixedRotationClock};
 };
 
-// A rotation's time, in the fields that make its stamp.
-constexpr SYSTEMTIME kRotationTime{.wYear = 2024,
-                                   .wMonth = 3,
-                                   .wDayOfWeek = 2,
-                                   .wDay = 5,
-                                   .wHour = 7,
-                                   .wMinute = 8,
-                                   .wSecond = 9,
-                                   .wMilliseconds = 10};
-
 TEST_F(FixedRotationClockTest, ARenameNeverReplacesACopyAndALaterStampTakesTheFullLog) {
-    rotationTime = kRotationTime;
+    rotationTime = kSampleRotationTime;
     const std::wstring takenName = WriteRotatedCopy(logPath_, rotationTime, 1, "earlier copy");
     ASSERT_FALSE(takenName.empty()) << ::GetLastError();
     const std::wstring taken = dir_ / takenName;
@@ -333,7 +323,7 @@ TEST_F(FixedRotationClockTest, ALogThatAnotherRotationMovedAsideIsNotRenamedAgai
     UniqueFileHandle first = OpenLogFile(logPath_);
     UniqueFileHandle second = OpenLogFile(logPath_);
     ASSERT_TRUE(first && second);
-    rotationTime = kRotationTime;
+    rotationTime = kSampleRotationTime;
     const std::wstring firstCopy = CopyName(logPath_, rotationTime);
     UniqueFileHandle fresh = RotateLogFile(std::move(first), logPath_, kMaximum);
     ASSERT_TRUE(fresh);

@@ -4,20 +4,13 @@
 
 #include <gtest/gtest.h>
 
-namespace {
+#include "tests/support/log_reader.h"
 
-constexpr SYSTEMTIME kStampTime{.wYear = 2024,
-                                .wMonth = 3,
-                                .wDayOfWeek = 2,
-                                .wDay = 5,
-                                .wHour = 7,
-                                .wMinute = 8,
-                                .wSecond = 9,
-                                .wMilliseconds = 10};
+namespace {
 
 // The day of the week plays no part in a stamp.
 TEST(FormatRotationTimestamp, PadsEveryFieldWithHyphensBetweenTimeFields) {
-    EXPECT_EQ(details::FormatRotationTimestamp(kStampTime), L"2024-03-05 07-08-09-010");
+    EXPECT_EQ(details::FormatRotationTimestamp(kSampleRotationTime), L"2024-03-05 07-08-09-010");
     const SYSTEMTIME latest{.wYear = 9999,
                             .wMonth = 12,
                             .wDayOfWeek = 6,
@@ -49,7 +42,7 @@ TEST(RotatedCopyNames, TheCopyAndItsSearchPatternShareTheLogsStemAndExtension) {
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::PrintToString(std::wstring(c.logPath)));
         const RotatedCopyNames names(c.logPath);
-        EXPECT_EQ(names.StampedPath(kStampTime), c.stampedPath);
+        EXPECT_EQ(names.StampedPath(kSampleRotationTime), c.stampedPath);
         EXPECT_EQ(names.SearchPattern(), c.searchPattern);
     }
 }

@@ -55,6 +55,17 @@ std::wstring ReadLogText(const std::wstring& path);
 // pattern finds), sorted, which is oldest first: their stamps sort as the times do.
 std::vector<std::wstring> RotatedCopies(const std::wstring& logPath);
 
+// A rotation's local time for tests, each field of its stamp different from the others, so
+// that a field out of place shows: 2024-03-05 07-08-09-010 (a Tuesday).
+inline constexpr SYSTEMTIME kSampleRotationTime{.wYear = 2024,
+                                                .wMonth = 3,
+                                                .wDayOfWeek = 2,
+                                                .wDay = 5,
+                                                .wHour = 7,
+                                                .wMinute = 8,
+                                                .wSecond = 9,
+                                                .wMilliseconds = 10};
+
 // Writes `content` beside the log at `logPath` as the copy a rotation at `stamp` makes, last
 // written `hoursAgo` hours ago, since its age counts; returns its name as RotatedCopies lists
 // it, or empty when it cannot be written (GetLastError says why).

@@ -101,17 +101,9 @@ TEST(RotatedCopies, ListsTheCopiesOfTheNamedLogOnlyOldestFirst) {
     const std::wstring benchLog = dir / L"bench.exe.log";
     const std::wstring toolLog = dir / L"tool.exe.log";
     ASSERT_TRUE(WriteFileBytes(benchLog, "x"));
-    const SYSTEMTIME later{.wYear = 2024,
-                           .wMonth = 3,
-                           .wDayOfWeek = 2,
-                           .wDay = 5,
-                           .wHour = 7,
-                           .wMinute = 8,
-                           .wSecond = 9,
-                           .wMilliseconds = 10};
-    const std::wstring benchLater = WriteRotatedCopy(benchLog, later, 1, "x");
+    const std::wstring benchLater = WriteRotatedCopy(benchLog, kSampleRotationTime, 1, "x");
     const std::wstring benchEarlier = WriteOlderCopy(benchLog, 2);
-    const std::wstring toolCopy = WriteRotatedCopy(toolLog, later, 1, "x");
+    const std::wstring toolCopy = WriteRotatedCopy(toolLog, kSampleRotationTime, 1, "x");
     ASSERT_FALSE(benchLater.empty() || benchEarlier.empty() || toolCopy.empty());
     EXPECT_EQ(RotatedCopies(benchLog), (std::vector<std::wstring>{benchEarlier, benchLater}));
     EXPECT_EQ(RotatedCopies(toolLog), std::vector<std::wstring>{toolCopy});
