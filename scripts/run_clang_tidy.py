@@ -22,9 +22,10 @@ figures, get clang-tidy with the naming check alone (readability-identifier-nami
 rule and exceptions .clang-tidy holds, but for the fixed names of FIXED_NAMES below), so
 that one naming rule holds for every file of ours; it costs little beyond the parse. The
 further variants of a file already analysed get the clang compile with its warnings only. A
-unit that passed is remembered in CACHE under a hash of everything its result depends on: its preprocessed text with comments (so NOLINT marks count), its command,
-.clang-tidy, the clang-tidy version and this program. Only that exact input is skipped next
-time; anything with a finding is checked again on every run.
+unit that passed is remembered in CACHE under a hash of everything its result depends on:
+its preprocessed text with comments (so NOLINT marks count), its command, .clang-tidy, the
+clang-tidy version and this program. Only that exact input is skipped next time; anything
+with a finding is checked again on every run.
 """
 import concurrent.futures
 import hashlib
