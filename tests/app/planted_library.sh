@@ -25,11 +25,23 @@ user_field() {
     iconv -f UTF-16LE -t UTF-8 "$1" | tr -d '\r' | sed -n '1s/^\xEF\xBB\xBF//; 1p' | cut -d, -f3,4
 }
 
-# Runs the tool in folder $1 with the launcher's own overrides and secur32's.
+# Runs the tool in folder $1 with the launcher's own overrides and secur32's. As the launcher
+# does, a start that never reached the tool (no log, and on standard error nothing or only
+# Wine's client failing before the program ran) is tried again, twice at most.
 run_tool() {
-    (cd "$1" && WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=win64 \
-        WINEDLLOVERRIDES="mscoree,mshtml=;secur32=n,b" \
-        timeout 60 "$wine" ./energyconv.exe in.txt out.html >stdout 2>stderr)
+    attempt=1
+    while :; do
+        status=0
+        (cd "$1" && WINEPREFIX="$prefix" WINEDEBUG=-all WINEARCH=win64 \
+            WINEDLLOVERRIDES="mscoree,mshtml=;secur32=n,b" \
+            timeout 60 "$wine" ./energyconv.exe in.txt out.html >stdout 2>stderr) || status=$?
+        if [ "$status" -eq 0 ] || [ "$attempt" -ge 3 ] || [ -e "$1/energyconv.exe.log" ] \
+            || grep -qv '^wine client error:' "$1/stderr"; then
+            return "$status"
+        fi
+        attempt=$((attempt + 1))
+        sleep 1
+    done
 }
 
 failed=0
