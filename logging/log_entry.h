@@ -15,6 +15,7 @@ struct LogEntry {
     // Releases the SID copy, which came from the C runtime heap.
     ~LogEntry();
 
+    // NOLINTBEGIN(readability-identifier-naming): fields named as documented, read by name
     std::wstring Message;
     std::wstring UserName;
     std::wstring UserDomain;
@@ -24,4 +25,5 @@ struct LogEntry {
     LogLevel Level = LogLevel::Info;
     std::uint32_t Outputs = UseDefaultOutputs;
     PSID Sid = nullptr;  // owned; from calloc
+    // NOLINTEND(readability-identifier-naming)
 };

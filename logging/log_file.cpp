@@ -19,10 +19,12 @@ constexpr size_t kCopiesKept = 3;
 
 std::atomic<details::RotationClock> rotationClock{&::GetLocalTime};
 
+// NOLINTBEGIN(readability-identifier-naming): fields named as documented
 struct RotatedLogFile {
     std::wstring Path;
     FILETIME LastWriteTime;
 };
+// NOLINTEND(readability-identifier-naming)
 
 DWORD TryOpenLogFile(const std::wstring& logPath, HANDLE* handle) {
     return CreateFileAPIWrapper(handle, kLogFileAccess, kLogFileSharing, nullptr, OPEN_ALWAYS, 0,

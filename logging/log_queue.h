@@ -47,10 +47,10 @@ class LogQueue {
         Node* next = nullptr;
     };
 
-    // Private, yet named as the fields of the logging records are, without a trailing
-    // underscore (CONTRIBUTING.md).
+    // NOLINTBEGIN(readability-identifier-naming): named as documented, though private
     Node* Head = nullptr;
     Node* Tail = nullptr;
     UniqueHandle Mutex;
     UniqueHandle ItemAvailable;
+    // NOLINTEND(readability-identifier-naming)
 };

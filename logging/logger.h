@@ -29,6 +29,7 @@ inline constexpr std::uint32_t kDefaultMaxLogFileSize = 0xA00000;
 // the next submission and the next entry written, never halfway through one. Queue guards
 // itself with its own mutex. Lock order: LoggerLock before the queue's mutex, never the other
 // way round.
+// NOLINTBEGIN(readability-identifier-naming): fields named as documented, read by name
 struct Logger {
     // Guarded by LoggerLock. The handles, which StartLogger creates and StopLogger releases:
     UniqueEventSource EventSource;  // null: nothing goes to the event log
@@ -53,6 +54,7 @@ struct Logger {
     // with the writer's outputs in log_writer.cpp.
     void LoggerThreadLoop();
 };
+// NOLINTEND(readability-identifier-naming)
 
 // The single logger and its lock, both built during static construction, the logger first,
 // and never destroyed (logger.cpp says why).

@@ -1,31 +1,26 @@
 #!/usr/bin/env python3
 """The clang part of the static checks (scripts/static_checks.sh runs it).
 
+Beyond Debian's run-clang-tidy it finds the cross compiler's headers for clang (the header
+probe), checks each variant of a file built several times, and skips units that passed as-is.
+
 Every translation unit of app/, energy/, logging/, winutil/, tests/ and bench/ in the build's
 compile database is compiled a second time, by clang 14 for the same target with the defines
-and flags of the MinGW-w64 build, and the code that the tests and the tool rest on is analysed
-by clang-tidy with the checks in .clang-tidy; the tests and the benchmark get its naming check. Prints the findings; exits 0 when there are none,
-1 when there are, and 2 when it cannot run at all (no unit of ours, no cross headers).
+and flags of the MinGW-w64 build. clang-tidy takes about ten seconds a unit (it matches over
+all of windows.h, libstdc++ and GoogleTest), so the checks of .clang-tidy analyse the code the
+tests and the tool rest on: app/, energy/, logging/, winutil/, the test helpers, the programs
+of the tests, and the first variant of a file built several times with other defines (the
+fixture libraries). The test files (tests/<folder>/*_test.cpp) and the benchmark get the naming
+check alone, which costs little beyond the parse, so that one naming rule holds for every file
+of ours; further variants get the clang compile with its warnings only. Prints the findings;
+exits 0 when there are none, 1 when there are, and 2 when it cannot run at all.
 
 Usage: scripts/run_clang_tidy.py DATABASE WORK CACHE JOBS
   DATABASE is the build's compile_commands.json. WORK is emptied and receives one folder per
   unit: its one-entry database and what clang or clang-tidy printed. CACHE remembers the units
-  that passed. JOBS units are checked at a time.
-
-clang-tidy takes about ten seconds per unit (it matches over all of windows.h, libstdc++ and
-GoogleTest), and on a two-core machine it would take half of the test command. So it analyses
-the code that the tests and the tool rest on: app/, energy/, logging/, winutil/, the test
-helpers, the programs of the tests, and the first variant of a file that is built several
-times with other defines (the fixture libraries). The test files themselves
-(tests/<folder>/*_test.cpp, mostly GoogleTest's macros) and the benchmark, which only prints
-figures, get clang-tidy with the naming check alone (readability-identifier-naming, whose
-rule and exceptions .clang-tidy holds, but for the fixed names of FIXED_NAMES below), so
-that one naming rule holds for every file of ours; it costs little beyond the parse. The
-further variants of a file already analysed get the clang compile with its warnings only. A
-unit that passed is remembered in CACHE under a hash of everything its result depends on:
-its preprocessed text with comments (so NOLINT marks count), its command, .clang-tidy, the
-clang-tidy version and this program. Only that exact input is skipped next time; anything
-with a finding is checked again on every run.
+  that passed, under a hash of everything their result depends on: the preprocessed text with
+  comments (so NOLINT marks count), the command, .clang-tidy, the clang-tidy version and this
+  program. JOBS units are checked at a time.
 """
 import concurrent.futures
 import hashlib
@@ -40,30 +35,6 @@ import sys
 ROOT = os.path.dirname(os.path.dirname(os.path.realpath(__file__)))
 OUR_FOLDERS = ("app", "energy", "logging", "winutil", "tests", "bench")
 DIAGNOSTIC = re.compile(r"^(/[^:]+):(\d+):(\d+): (warning|error): (.*) \[([^]]+)\]$")
-
-# The names that are fixed (CONTRIBUTING.md, "Conventions"): the fields of four records and
-# the option values at namespace scope, each set by its file and its record (None: outside
-# any). clang-tidy 14's naming check can exempt a name only wherever it stands, so it reports
-# these as any other name, and summarise() lets a finding pass only for a name of this table
-# where the table puts it: the same name in any other struct or file is a finding.
-FIXED_NAMES = {
-    ("logging/logger.h", "Logger"): {
-        "EventSource", "WriterThread", "LineFields", "MinimumLevel", "DefaultOutputs",
-        "LogFilePath", "MaxLogFileSize", "Running", "Queue"},
-    ("logging/log_entry.h", "LogEntry"): {
-        "Message", "UserName", "UserDomain", "Context", "ThreadId", "Time", "Level", "Outputs",
-        "Sid"},
-    ("logging/log_queue.h", "LogQueue"): {"Head", "Tail", "Mutex", "ItemAvailable"},
-    ("logging/log_file.cpp", "RotatedLogFile"): {"Path", "LastWriteTime"},
-    ("logging/log_options.h", None): {
-        "LineTime", "LineThreadId", "LineUser", "LineLevel", "LineContext", "OutputConsole",
-        "OutputFile", "OutputEventLog", "UseDefaultOutputs"},
-}
-NAMING_FINDING = re.compile(
-    r"^invalid case style for (?:(?:public|protected|private) member|constexpr variable) '(\w+)'$")
-# What may stand between a brace and the record keyword before it: a name, a base list, a
-# template's arguments, attributes.
-RECORD_HEAD = re.compile(r"\b(?:struct|class|union)\s+(\w+)[^;{}()]*$")
 
 
 class CannotRun(Exception):
@@ -231,52 +202,6 @@ def check_unit(unit, salt_, cache, filter_):
     return unit
 
 
-def code_without_comments(text):
-    """TEXT with comments, string and character literals blanked out, offsets kept. A quote
-    after a digit or a letter is a digit separator (10'000), unless a character literal's
-    prefix (L'x') stands before it."""
-    pattern = re.compile(r'//[^\n]*|/\*.*?\*/|"(?:\\.|[^"\\\n])*"'
-                         r"|(?<!\w)(?:u8|[uUL])?'(?:\\.|[^'\\\n])+'", re.DOTALL)
-    return pattern.sub(lambda m: re.sub(r"[^\n]", " ", m.group(0)), text)
-
-
-def enclosing_record(path, line, column, sources):
-    """The name of the struct, class or union whose braces hold LINE:COLUMN of PATH, or None
-    when the innermost braces there are not a record's."""
-    if path not in sources:
-        try:
-            with open(path, encoding="utf-8", errors="replace") as source:
-                sources[path] = code_without_comments(source.read())
-        except OSError:
-            sources[path] = ""
-    code = sources[path]
-    lines = code.split("\n")
-    if line > len(lines):
-        return None
-    offset = sum(len(text) + 1 for text in lines[:line - 1]) + column - 1
-    opened = []
-    for at in range(min(offset, len(code))):
-        if code[at] == "{":
-            opened.append(at)
-        elif code[at] == "}" and opened:
-            opened.pop()
-    if not opened:
-        return None
-    brace = opened[-1]
-    start = max(code.rfind(";", 0, brace), code.rfind("{", 0, brace), code.rfind("}", 0, brace))
-    match = RECORD_HEAD.search(code[start + 1:brace])
-    return match.group(1) if match else None
-
-
-def is_fixed_name(path, line, column, message, sources):
-    """Whether a naming finding is about a fixed name where it is fixed."""
-    match = NAMING_FINDING.match(message)
-    if not match:
-        return False
-    place = (os.path.relpath(path, ROOT), enclosing_record(path, line, column, sources))
-    return match.group(1) in FIXED_NAMES.get(place, ())
-
-
 def report(title, findings):
     print("static checks: %s: %d finding%s" % (title, len(findings),
                                                 "" if len(findings) == 1 else "s"))
@@ -288,7 +213,6 @@ def summarise(units, cache):
     """Prints the findings, remembers the units that passed, and returns the exit status."""
     compiler, tidy, failed = set(), set(), []
     keys, cached, clean = set(), 0, []
-    sources = {}
     for unit in units:
         found = False
         for line in unit["text"].splitlines():
@@ -296,9 +220,6 @@ def summarise(units, cache):
             if not match:
                 continue
             path, line_no, column, kind, message, check = match.groups()
-            if check == "readability-identifier-naming" and is_fixed_name(
-                    path, int(line_no), int(column), message, sources):
-                continue
             finding = "%s:%s:%s: %s: %s [%s]" % (os.path.relpath(path, ROOT), line_no, column,
                                                  kind, message, check)
             is_compiler = check.startswith(("clang-diagnostic-", "-W"))

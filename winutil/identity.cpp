@@ -7,7 +7,21 @@
 #include <secext.h>
 
 #include "winutil/grow_buffer.h"
+#include "winutil/system32_function.h"
 #include "winutil/unique_handle.h"
+
+namespace {
+
+using GetUserNameExWFunction = decltype(&::GetUserNameExW);
+
+// Secur32.dll is no known DLL, so it is taken from System32 at first use rather than imported
+// (winutil/system32_function.h says why).
+const System32Function& UserNameLookup() {
+    static const System32Function lookup = FindSystem32Function(L"secur32.dll", "GetUserNameExW");
+    return lookup;
+}
+
+}  // namespace
 
 std::wstring GetModuleFilePath() {
     return GetModulePath(nullptr);
@@ -26,10 +40,15 @@ DWORD GetCurrentUserName(std::wstring& name) {
     // call that fits gives the name's length without its terminator; one that does not fails
     // with ERROR_MORE_DATA and gives the size it needs, its terminator included, so never less
     // than the buffer it did not fit in.
+    const System32Function& lookup = UserNameLookup();
+    const auto getUserNameEx = AsFunction<GetUserNameExWFunction>(lookup);
     return ReadGrowingBuffer(
-        [](wchar_t* buffer, DWORD capacity, std::size_t& length) -> DWORD {
+        [&](wchar_t* buffer, DWORD capacity, std::size_t& length) -> DWORD {
+            if (getUserNameEx == nullptr) {
+                return lookup.error;
+            }
             ULONG size = capacity;
-            if (::GetUserNameExW(NameSamCompatible, buffer, &size)) {
+            if (getUserNameEx(NameSamCompatible, buffer, &size)) {
                 length = size;
                 return ERROR_SUCCESS;
             }

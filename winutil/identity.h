@@ -14,7 +14,8 @@ std::wstring GetModuleFilePath();
 std::wstring GetModulePath(HMODULE module);
 
 // The calling thread's user as DOMAIN\user (NameSamCompatible). `name` is emptied first and
-// stays empty on failure. Returns a Win32 error code.
+// stays empty on failure. Returns a Win32 error code: GetUserNameExW's, or when System32's
+// Secur32.dll or its function cannot be had, that load's or lookup's (126 or 127).
 DWORD GetCurrentUserName(std::wstring& name);
 
 // A copy of the process token's user SID in a calloc block that the receiver frees with
