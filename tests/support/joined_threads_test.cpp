@@ -1,4 +1,4 @@
-#include "tests/support/test_threads.h"
+#include "tests/support/gtest/joined_threads.h"
 
 #include <atomic>
 #include <cstdio>
@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/child_role.h"
+#include "tests/support/gtest/child_role.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/support/log_reader.h"
+#include "tests/support/common/log_reader.h"
 
 #include <cstddef>
 #include <optional>
@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/file_io.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/common/file_io.h"
+#include "tests/support/common/temp_dir.h"
 
 namespace {
 

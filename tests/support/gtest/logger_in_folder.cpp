@@ -1,0 +1,20 @@
+#include "tests/support/gtest/logger_in_folder.h"
+
+#include <utility>
+
+#include "logging/log_options.h"
+#include "tests/support/gtest/joined_threads.h"
+
+namespace {
+
+LoggerSettings WithTestDefaults(LoggerSettings settings) {
+    settings.minimumLevel = settings.minimumLevel.value_or(LogLevel::Debug);
+    settings.defaultOutputs = settings.defaultOutputs.value_or(OutputFile);
+    return settings;
+}
+
+}  // namespace
+
+StartedLogger::StartedLogger(LoggerSettings settings, const std::wstring& logName)
+    : LoggerInFolder(&ReportTestFailure, &StopWithinItsBound, WithTestDefaults(std::move(settings)),
+                     logName) {}

@@ -1,0 +1,16 @@
+// The single Logger started for a test with its log file in a fresh folder; a start that
+// fails fails the test, and the stop keeps its own bound (tests/support/common/logger_in_folder.h).
+#pragma once
+
+#include <string>
+
+#include "tests/support/common/logger_in_folder.h"
+
+class StartedLogger : public LoggerInFolder {
+  public:
+    // Sets LogFilePath to `logName` in the folder, MinimumLevel Debug and DefaultOutputs
+    // OutputFile unless `settings` name others, and the rest of `settings`; then StartLogger.
+    // Afterwards every setting is put back as it was.
+    explicit StartedLogger(LoggerSettings settings = {},
+                           const std::wstring& logName = L"tool.exe.log");
+};
