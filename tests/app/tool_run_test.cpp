@@ -13,10 +13,10 @@
 #include "tests/support/common/child_process.h"
 #include "tests/support/common/file_io.h"
 #include "tests/support/common/parsed_log_line.h"
-#include "tests/support/gtest/logger_in_folder.h"
 #include "tests/support/common/temp_dir.h"
-#include "tests/support/gtest/log_reader.h"
 #include "tests/support/common/wait_limits.h"
+#include "tests/support/gtest/log_reader.h"
+#include "tests/support/gtest/logger_in_folder.h"
 #include "winutil/error_message.h"
 #include "winutil/windows_api.h"
 

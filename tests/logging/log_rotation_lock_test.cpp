@@ -6,8 +6,8 @@
 
 #include "tests/support/common/rotation_lock_policy_guard.h"
 #include "tests/support/common/start_line.h"
-#include "tests/support/gtest/joined_threads.h"
 #include "tests/support/common/wait_limits.h"
+#include "tests/support/gtest/joined_threads.h"
 #include "winutil/unique_handle.h"
 
 namespace {

@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/gtest/child_role.h"
 #include "tests/support/common/file_io.h"
+#include "tests/support/gtest/child_role.h"
 #include "winutil/path_helpers.h"
 #include "winutil/windows_api.h"
 

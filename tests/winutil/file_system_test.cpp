@@ -6,9 +6,9 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/common/file_io.h"
-#include "tests/support/gtest/missing_drive.h"
 #include "tests/support/common/queue_capture.h"
 #include "tests/support/common/temp_dir.h"
+#include "tests/support/gtest/missing_drive.h"
 #include "winutil/error_message.h"
 #include "winutil/path_helpers.h"
 #include "winutil/unique_handle.h"

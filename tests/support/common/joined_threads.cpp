@@ -20,7 +20,7 @@ unsigned __stdcall RunWork(void* argument) {
 }
 
 // Runs `work`; an exception that leaves it is reported.
-void RunReportingExceptions(FailureReport report, const std::function<void()>& work) {
+void RunReportingExceptions(const FailureReport& report, const std::function<void()>& work) {
     try {
         work();
     } catch (const std::exception& e) {
@@ -39,7 +39,7 @@ void RunReportingExceptions(FailureReport report, const std::function<void()>& w
 
 }  // namespace
 
-UniqueHandle StartThread(FailureReport report, std::function<void()> work) {
+UniqueHandle StartThread(const FailureReport& report, std::function<void()> work) {
     auto owned = std::make_unique<std::function<void()>>(
         [report, work = std::move(work)] { RunReportingExceptions(report, work); });
     UniqueHandle thread = StartCrtThread(&RunWork, owned.get());
@@ -51,12 +51,12 @@ UniqueHandle StartThread(FailureReport report, std::function<void()> work) {
     return thread;
 }
 
-void FailHungWait(FailureReport report, DWORD limitMs, std::string_view what) {
+void FailHungWait(const FailureReport& report, DWORD limitMs, std::string_view what) {
     report("timed out after " + std::to_string(limitMs) + " ms waiting for " + std::string(what));
     EndProcess();
 }
 
-void WaitUntil(FailureReport report, const std::function<bool()>& condition, DWORD limitMs,
+void WaitUntil(const FailureReport& report, const std::function<bool()>& condition, DWORD limitMs,
                std::string_view what) {
     const ULONGLONG deadline = ::GetTickCount64() + limitMs;
     while (!condition()) {

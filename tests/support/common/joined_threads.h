@@ -12,23 +12,25 @@
 
 #include <functional>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "winutil/unique_handle.h"
 #include "winutil/windows_api.h"
 
-// Says that something failed, in the program's own form. It returns: what follows is the
-// caller's to decide.
-using FailureReport = void (*)(std::string_view what);
+// Says that something failed, in the program's own form: the benchmark's FAILED line, or the
+// running test's failure at the line of the test that called the kit. It returns: what follows
+// is the caller's to decide.
+using FailureReport = std::function<void(std::string_view what)>;
 
 // Reports "timed out after <limitMs> ms waiting for <what>" and ends the process with exit
 // code 3, for a wait whose threads or objects cannot be left behind: they still use the
 // objects of the test or of the part that runs, so it can neither return nor wait on.
-[[noreturn]] void FailHungWait(FailureReport report, DWORD limitMs, std::string_view what);
+[[noreturn]] void FailHungWait(const FailureReport& report, DWORD limitMs, std::string_view what);
 
 // Returns once `condition` holds, checking it every few milliseconds, for a state that no
 // object signals; fails as FailHungWait does when it does not hold within `limitMs`.
-void WaitUntil(FailureReport report, const std::function<bool()>& condition, DWORD limitMs,
+void WaitUntil(const FailureReport& report, const std::function<bool()>& condition, DWORD limitMs,
                std::string_view what);
 
 // Starts `work` on a C runtime thread and gives its handle, which the caller waits on before
@@ -36,11 +38,11 @@ void WaitUntil(FailureReport report, const std::function<bool()>& condition, DWO
 // line of its work, can get the process killed on its way out under Wine. An exception that
 // leaves `work` is reported; a thread that cannot be started is reported and ends the process
 // with exit code 3.
-[[nodiscard]] UniqueHandle StartThread(FailureReport report, std::function<void()> work);
+[[nodiscard]] UniqueHandle StartThread(const FailureReport& report, std::function<void()> work);
 
 class JoinedThreads {
   public:
-    explicit JoinedThreads(FailureReport report) noexcept : report_(report) {}
+    explicit JoinedThreads(FailureReport report) noexcept : report_(std::move(report)) {}
     JoinedThreads(const JoinedThreads&) = delete;
     JoinedThreads& operator=(const JoinedThreads&) = delete;
     // Joins what is still running, within kWorkLimitMs.

@@ -1,33 +1,24 @@
 // The single Logger started with its log file in a fresh folder, for a test or for a part of
-// the benchmark, and stopped the way the program chooses, as it chooses how a failure is told
-// (FailureReport). Every setting it changes is put back when it ends, so that what runs next
-// finds the settings as they were.
+// the benchmark, and stopped the way the program chooses (tests/support/common/writer_thread.h),
+// as it chooses how a failure is told (FailureReport). Every setting it changes is put back
+// when it ends, so that what runs next finds the settings as they were.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "tests/support/common/joined_threads.h"
 #include "tests/support/common/logger_settings_guard.h"
 #include "tests/support/common/temp_dir.h"
-
-// How the Logger is stopped. Returns whether StopLogger itself saw the writer thread end.
-using LoggerStop = bool (*)(FailureReport report);
-
-// StopLogger alone: a writer thread that outlives its bounded wait is left running, so that
-// a test sees the stop keep its bound.
-bool StopWithinItsBound(FailureReport report);
-
-// StopLogger, and then, should its bounded wait have run out, the wait for the writer thread
-// to write the rest, within kLongRunLimitMs: a figure or a check taken before that would be
-// wrong. A writer still running then fails as FailHungWait does.
-bool StopAndAwaitTheWriter(FailureReport report);
+#include "winutil/windows_api.h"
 
 class LoggerInFolder : public LoggerSettingsGuard {
   public:
     // Sets LogFilePath to `logName` in the folder and the rest of `settings`, the others as
-    // they are; then StartLogger, reporting a start that fails.
-    LoggerInFolder(FailureReport report, LoggerStop stop, LoggerSettings settings,
-                   const std::wstring& logName);
+    // they are; then StartLogger, reporting a start that fails. It is stopped by
+    // StopWithinItsBound, or with `awaitTheWriterMs` by StopAndAwaitTheWriter within that.
+    LoggerInFolder(FailureReport report, std::optional<DWORD> awaitTheWriterMs,
+                   LoggerSettings settings, const std::wstring& logName);
     ~LoggerInFolder();  // Stop() unless it was called, then every setting put back
     LoggerInFolder(const LoggerInFolder&) = delete;
     LoggerInFolder& operator=(const LoggerInFolder&) = delete;
@@ -41,7 +32,7 @@ class LoggerInFolder : public LoggerSettingsGuard {
 
   private:
     FailureReport report_;
-    LoggerStop stop_;
+    std::optional<DWORD> awaitTheWriterMs_;
     TempDir dir_;
     std::wstring logPath_;
     bool stopped_ = false;

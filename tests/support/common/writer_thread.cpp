@@ -33,7 +33,7 @@ UniqueHandle DuplicateWriterThread() {
     return writer;
 }
 
-void WaitUntilLogHolds(FailureReport report, const std::wstring& path, size_t lines,
+void WaitUntilLogHolds(const FailureReport& report, const std::wstring& path, size_t lines,
                        DWORD limitMs) {
     // The lines are counted only once the size has stood still between two looks: reading a
     // large log while the writer still appends to it would take the writer's time.
@@ -55,10 +55,25 @@ void WaitUntilLogHolds(FailureReport report, const std::wstring& path, size_t li
     }
 }
 
-bool StopLoggerAndWaitForWriter(FailureReport report, DWORD limitMs) {
+namespace {
+
+// Whether the writer thread, taken before the stop, has ended; no writer counts as ended.
+bool Ended(const UniqueHandle& writer) {
+    return !writer || ::WaitForSingleObject(writer.get(), 0) == WAIT_OBJECT_0;
+}
+
+}  // namespace
+
+bool StopWithinItsBound() {
     const UniqueHandle writer = DuplicateWriterThread();
     StopLogger();
-    if (!writer || ::WaitForSingleObject(writer.get(), 0) == WAIT_OBJECT_0) {
+    return Ended(writer);
+}
+
+bool StopAndAwaitTheWriter(const FailureReport& report, DWORD limitMs) {
+    const UniqueHandle writer = DuplicateWriterThread();
+    StopLogger();
+    if (Ended(writer)) {
         return true;
     }
     if (::WaitForSingleObject(writer.get(), limitMs) != WAIT_OBJECT_0) {

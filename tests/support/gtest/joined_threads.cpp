@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
-void ReportTestFailure(std::string_view what) {
-    ADD_FAILURE() << what;
+FailureReport TestFailureAt(std::source_location where) {
+    return [where](std::string_view what) {
+        ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << what;
+    };
 }

@@ -1,10 +1,13 @@
-// The GoogleTest side of tests/support/common/joined_threads.h: its threads and waits with a test's
-// failure as their failure policy, and calls that might hang run on a thread of their own.
+// The GoogleTest face of tests/support/common/joined_threads.h: its threads and waits with a
+// test's failure as their failure policy, and calls that might hang run on a thread of their
+// own. Each failure is reported at the line of the test that called the kit (the default
+// `where`), so that a fault reads as the test's own place, not the kit's.
 #pragma once
 
 #include <functional>
 #include <future>
 #include <memory>
+#include <source_location>
 #include <string_view>
 #include <utility>
 
@@ -14,23 +17,26 @@
 #include "winutil/unique_handle.h"
 #include "winutil/windows_api.h"
 
-// Fails the running test with `what` and returns (ADD_FAILURE).
-void ReportTestFailure(std::string_view what);
+// The running test's failure, reported at `where` with `what` as its message; it returns.
+FailureReport TestFailureAt(std::source_location where);
 
 // Threads of one test, joined with a limit; an exception that leaves one fails the test, and a
-// wait that runs out fails it and ends the process.
+// wait that runs out fails it and ends the process, each at the line that made the threads.
 class TestThreads : public JoinedThreads {
   public:
-    TestThreads() noexcept : JoinedThreads(&ReportTestFailure) {}
+    explicit TestThreads(std::source_location where = std::source_location::current())
+        : JoinedThreads(TestFailureAt(where)) {}
 };
 
-[[noreturn]] inline void FailHungWait(DWORD limitMs, std::string_view what) {
-    FailHungWait(&ReportTestFailure, limitMs, what);
+[[noreturn]] inline void FailHungWait(
+    DWORD limitMs, std::string_view what,
+    std::source_location where = std::source_location::current()) {
+    FailHungWait(TestFailureAt(where), limitMs, what);
 }
 
-inline void WaitUntil(const std::function<bool()>& condition, DWORD limitMs,
-                      std::string_view what) {
-    WaitUntil(&ReportTestFailure, condition, limitMs, what);
+inline void WaitUntil(const std::function<bool()>& condition, DWORD limitMs, std::string_view what,
+                      std::source_location where = std::source_location::current()) {
+    WaitUntil(TestFailureAt(where), condition, limitMs, what);
 }
 
 // A call running on a thread of its own (StartOnThread) and its result. The thread is
@@ -42,8 +48,8 @@ inline void WaitUntil(const std::function<bool()>& condition, DWORD limitMs,
 template <typename Result>
 class ThreadCall {
   public:
-    ThreadCall(std::future<Result> result, UniqueHandle thread) noexcept
-        : result_(std::move(result)), thread_(std::move(thread)) {}
+    ThreadCall(std::future<Result> result, UniqueHandle thread, FailureReport report) noexcept
+        : result_(std::move(result)), thread_(std::move(thread)), report_(std::move(report)) {}
     ThreadCall(ThreadCall&&) noexcept = default;
     ThreadCall& operator=(ThreadCall&&) = delete;
     ThreadCall(const ThreadCall&) = delete;
@@ -68,24 +74,27 @@ class ThreadCall {
   private:
     void Join() {
         if (!EndedWithin(kWorkLimitMs)) {
-            FailHungWait(kWorkLimitMs, "the thread of a call to end");
+            FailHungWait(report_, kWorkLimitMs, "the thread of a call to end");
         }
         thread_.reset();
     }
 
     std::future<Result> result_;
     UniqueHandle thread_;
+    FailureReport report_;
 };
 
 // Runs `work` on a thread of its own. A hung call must fail the test, not hang it, so the
-// caller waits for it with a limit (ReadyWithin) before it takes the result.
+// caller waits for it with a limit (ReadyWithin) before it takes the result. A thread that
+// cannot start, or a wait for its end that runs out, fails the test at `where`.
 template <typename Work>
-auto StartOnThread(Work work) {
+auto StartOnThread(Work work, std::source_location where = std::source_location::current()) {
     using Result = decltype(work());
     auto task = std::make_shared<std::packaged_task<Result()>>(std::move(work));
     std::future<Result> result = task->get_future();
-    UniqueHandle thread = StartThread(&ReportTestFailure, [task] { (*task)(); });
-    return ThreadCall<Result>(std::move(result), std::move(thread));
+    FailureReport report = TestFailureAt(where);
+    UniqueHandle thread = StartThread(report, [task] { (*task)(); });
+    return ThreadCall<Result>(std::move(result), std::move(thread), std::move(report));
 }
 
 // True when the call has returned and its thread has ended within `limitMs`.

@@ -2,15 +2,25 @@
 
 #include <gtest/gtest.h>
 
-std::vector<std::wstring> ReadLogLines(const std::wstring& path) {
+std::vector<std::wstring> ReadLogLines(const std::wstring& path, std::source_location where) {
     std::vector<std::wstring> lines;
     const LogVerdicts verdicts =
         ReadLog(path, [&lines](std::wstring_view line) { lines.emplace_back(line); });
-    EXPECT_TRUE(verdicts.evenSize) << "odd file size";
-    EXPECT_TRUE(verdicts.byteOrderMark) << "no byte-order mark";
-    EXPECT_FALSE(verdicts.secondByteOrderMark) << "a second byte-order mark";
-    EXPECT_TRUE(verdicts.unfinishedLine.empty()) << "the last line is not whole";
+    const auto fail = [&](const char* what) {
+        ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+            << what << " in the log " << testing::PrintToString(path);
+    };
+    if (!verdicts.evenSize) {
+        fail("odd file size");
+    }
+    if (!verdicts.byteOrderMark) {
+        fail("no byte-order mark");
+    }
+    if (verdicts.secondByteOrderMark) {
+        fail("a second byte-order mark");
+    }
     if (!verdicts.unfinishedLine.empty()) {
+        fail("the last line is not whole");
         lines.push_back(verdicts.unfinishedLine);
     }
     return lines;

@@ -1,6 +1,7 @@
-// The GoogleTest side of tests/support/common/log_reader.h: a log's lines, its verdicts checked.
+// The GoogleTest face of tests/support/common/log_reader.h: a log's lines, its verdicts checked.
 #pragma once
 
+#include <source_location>
 #include <string>
 #include <vector>
 
@@ -8,5 +9,7 @@
 
 // The lines of a log file without the byte-order mark and without their CR LF, a last line
 // without its CR LF included; fails the test when the file does not start with exactly one
-// mark, has an odd size or does not end with CR LF. A file that cannot be read has no lines.
-std::vector<std::wstring> ReadLogLines(const std::wstring& path);
+// mark, has an odd size or does not end with CR LF, at `where`, the line of the test that reads
+// it. A file that cannot be read has no lines.
+std::vector<std::wstring> ReadLogLines(
+    const std::wstring& path, std::source_location where = std::source_location::current());

@@ -1,5 +1,6 @@
 #include "tests/support/gtest/logger_in_folder.h"
 
+#include <optional>
 #include <utility>
 
 #include "logging/log_options.h"
@@ -15,6 +16,7 @@ LoggerSettings WithTestDefaults(LoggerSettings settings) {
 
 }  // namespace
 
-StartedLogger::StartedLogger(LoggerSettings settings, const std::wstring& logName)
-    : LoggerInFolder(&ReportTestFailure, &StopWithinItsBound, WithTestDefaults(std::move(settings)),
+StartedLogger::StartedLogger(LoggerSettings settings, const std::wstring& logName,
+                             std::source_location where)
+    : LoggerInFolder(TestFailureAt(where), std::nullopt, WithTestDefaults(std::move(settings)),
                      logName) {}

@@ -1,7 +1,9 @@
-// The single Logger started for a test with its log file in a fresh folder; a start that
-// fails fails the test, and the stop keeps its own bound (tests/support/common/logger_in_folder.h).
+// The GoogleTest face of tests/support/common/logger_in_folder.h: the single Logger started for
+// a test with its log file in a fresh folder; a start that fails fails the test at the line that
+// started it, and the stop keeps its own bound (StopWithinItsBound).
 #pragma once
 
+#include <source_location>
 #include <string>
 
 #include "tests/support/common/logger_in_folder.h"
@@ -12,5 +14,6 @@ class StartedLogger : public LoggerInFolder {
     // OutputFile unless `settings` name others, and the rest of `settings`; then StartLogger.
     // Afterwards every setting is put back as it was.
     explicit StartedLogger(LoggerSettings settings = {},
-                           const std::wstring& logName = L"tool.exe.log");
+                           const std::wstring& logName = L"tool.exe.log",
+                           std::source_location where = std::source_location::current());
 };
