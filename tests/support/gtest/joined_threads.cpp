@@ -2,8 +2,6 @@
 
 #include <gtest/gtest.h>
 
-FailureReport TestFailureAt(std::source_location where) {
-    return [where](std::string_view what) {
-        ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line())) << what;
-    };
+FailureReport TestFailureAt(CallerLine where) {
+    return [where](std::string_view what) { ADD_FAILURE_AT(where.file, where.line) << what; };
 }

@@ -7,35 +7,32 @@
 #include <functional>
 #include <future>
 #include <memory>
-#include <source_location>
 #include <string_view>
 #include <utility>
 
 #include "tests/support/common/joined_threads.h"
 #include "tests/support/common/start_line.h"
 #include "tests/support/common/wait_limits.h"
+#include "tests/support/gtest/caller_line.h"
 #include "winutil/unique_handle.h"
 #include "winutil/windows_api.h"
 
 // The running test's failure, reported at `where` with `what` as its message; it returns.
-FailureReport TestFailureAt(std::source_location where);
+FailureReport TestFailureAt(CallerLine where);
 
 // Threads of one test, joined with a limit; an exception that leaves one fails the test, and a
 // wait that runs out fails it and ends the process, each at the line that made the threads.
 class TestThreads : public JoinedThreads {
   public:
-    explicit TestThreads(std::source_location where = std::source_location::current())
-        : JoinedThreads(TestFailureAt(where)) {}
+    explicit TestThreads(CallerLine where = {}) : JoinedThreads(TestFailureAt(where)) {}
 };
 
-[[noreturn]] inline void FailHungWait(
-    DWORD limitMs, std::string_view what,
-    std::source_location where = std::source_location::current()) {
+[[noreturn]] inline void FailHungWait(DWORD limitMs, std::string_view what, CallerLine where = {}) {
     FailHungWait(TestFailureAt(where), limitMs, what);
 }
 
 inline void WaitUntil(const std::function<bool()>& condition, DWORD limitMs, std::string_view what,
-                      std::source_location where = std::source_location::current()) {
+                      CallerLine where = {}) {
     WaitUntil(TestFailureAt(where), condition, limitMs, what);
 }
 
@@ -88,7 +85,7 @@ class ThreadCall {
 // caller waits for it with a limit (ReadyWithin) before it takes the result. A thread that
 // cannot start, or a wait for its end that runs out, fails the test at `where`.
 template <typename Work>
-auto StartOnThread(Work work, std::source_location where = std::source_location::current()) {
+auto StartOnThread(Work work, CallerLine where = {}) {
     using Result = decltype(work());
     auto task = std::make_shared<std::packaged_task<Result()>>(std::move(work));
     std::future<Result> result = task->get_future();

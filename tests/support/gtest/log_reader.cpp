@@ -2,12 +2,12 @@
 
 #include <gtest/gtest.h>
 
-std::vector<std::wstring> ReadLogLines(const std::wstring& path, std::source_location where) {
+std::vector<std::wstring> ReadLogLines(const std::wstring& path, CallerLine where) {
     std::vector<std::wstring> lines;
     const LogVerdicts verdicts =
         ReadLog(path, [&lines](std::wstring_view line) { lines.emplace_back(line); });
     const auto fail = [&](const char* what) {
-        ADD_FAILURE_AT(where.file_name(), static_cast<int>(where.line()))
+        ADD_FAILURE_AT(where.file, where.line)
             << what << " in the log " << testing::PrintToString(path);
     };
     if (!verdicts.evenSize) {

@@ -16,7 +16,6 @@ LoggerSettings WithTestDefaults(LoggerSettings settings) {
 
 }  // namespace
 
-StartedLogger::StartedLogger(LoggerSettings settings, const std::wstring& logName,
-                             std::source_location where)
+StartedLogger::StartedLogger(LoggerSettings settings, const std::wstring& logName, CallerLine where)
     : LoggerInFolder(TestFailureAt(where), std::nullopt, WithTestDefaults(std::move(settings)),
                      logName) {}

@@ -3,10 +3,10 @@
 // started it, and the stop keeps its own bound (StopWithinItsBound).
 #pragma once
 
-#include <source_location>
 #include <string>
 
 #include "tests/support/common/logger_in_folder.h"
+#include "tests/support/gtest/caller_line.h"
 
 class StartedLogger : public LoggerInFolder {
   public:
@@ -14,6 +14,5 @@ class StartedLogger : public LoggerInFolder {
     // OutputFile unless `settings` name others, and the rest of `settings`; then StartLogger.
     // Afterwards every setting is put back as it was.
     explicit StartedLogger(LoggerSettings settings = {},
-                           const std::wstring& logName = L"tool.exe.log",
-                           std::source_location where = std::source_location::current());
+                           const std::wstring& logName = L"tool.exe.log", CallerLine where = {});
 };

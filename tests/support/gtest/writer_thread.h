@@ -3,19 +3,18 @@
 #pragma once
 
 #include <cstddef>
-#include <source_location>
 #include <string>
 
 #include "tests/support/common/writer_thread.h"
+#include "tests/support/gtest/caller_line.h"
 #include "tests/support/gtest/joined_threads.h"
 #include "winutil/windows_api.h"
 
 inline void WaitUntilLogHolds(const std::wstring& path, size_t lines, DWORD limitMs,
-                              std::source_location where = std::source_location::current()) {
+                              CallerLine where = {}) {
     WaitUntilLogHolds(TestFailureAt(where), path, lines, limitMs);
 }
 
-inline bool StopAndAwaitTheWriter(DWORD limitMs,
-                                  std::source_location where = std::source_location::current()) {
+inline bool StopAndAwaitTheWriter(DWORD limitMs, CallerLine where = {}) {
     return StopAndAwaitTheWriter(TestFailureAt(where), limitMs);
 }
