@@ -20,6 +20,11 @@ std::uint64_t FileSize(const std::wstring& path) {
     return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
 }
 
+// Whether the writer thread, taken before the stop, has ended; no writer counts as ended.
+bool Ended(const UniqueHandle& writer) {
+    return !writer || ::WaitForSingleObject(writer.get(), 0) == WAIT_OBJECT_0;
+}
+
 }  // namespace
 
 UniqueHandle DuplicateWriterThread() {
@@ -54,15 +59,6 @@ void WaitUntilLogHolds(const FailureReport& report, const std::wstring& path, si
         ::Sleep(kPollIntervalMs);
     }
 }
-
-namespace {
-
-// Whether the writer thread, taken before the stop, has ended; no writer counts as ended.
-bool Ended(const UniqueHandle& writer) {
-    return !writer || ::WaitForSingleObject(writer.get(), 0) == WAIT_OBJECT_0;
-}
-
-}  // namespace
 
 bool StopWithinItsBound() {
     const UniqueHandle writer = DuplicateWriterThread();

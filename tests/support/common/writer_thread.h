@@ -1,6 +1,6 @@
 // The single Logger's writer thread seen from a test or the benchmark: the two ways to stop
 // the Logger (within StopLogger's bounded wait, or waiting for the writer beyond it), and a
-// wait on what the writer has written. Their GoogleTest face is
+// wait on what the writer has written. Its GoogleTest face is
 // tests/support/gtest/writer_thread.h.
 #pragma once
 
