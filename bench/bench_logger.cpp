@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "bench/figures.h"
+#include "tests/support/common/wait_limits.h"
 
 // One file holds every line: a rotation would split them among copies, and the pruning of
 // old copies would delete some of the lines the benchmark counts.
@@ -11,6 +12,7 @@ BenchLogger::BenchLogger(std::uint32_t defaultOutputs)
                                  .defaultOutputs = defaultOutputs,
                                  .maxLogFileSize = kNoRotation}) {}
 
+// The writer may still drain what a flood queued when the part stops it; it has a part's time
+// for that.
 BenchLogger::BenchLogger(LoggerSettings settings)
-    : LoggerInFolder(&PrintFailure, &StopAndAwaitTheWriter, std::move(settings), L"bench.exe.log") {
-}
+    : LoggerInFolder(&PrintFailure, kLongRunLimitMs, std::move(settings), L"bench.exe.log") {}

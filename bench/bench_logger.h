@@ -1,13 +1,13 @@
 // The single Logger started for one part of the benchmark, with its log file in a fresh
 // folder: a start that fails prints a FAILED line, and the stop waits for the writer thread
-// to write what was queued (tests/support/logger_in_folder.h). Every setting it changes is put
-// back when it ends, so a later part that asks for the defaults gets them.
+// to write what was queued (tests/support/common/logger_in_folder.h). Every setting it changes
+// is put back when it ends, so a later part that asks for the defaults gets them.
 #pragma once
 
 #include <cstdint>
 #include <string>
 
-#include "tests/support/logger_in_folder.h"
+#include "tests/support/common/logger_in_folder.h"
 
 class BenchLogger : public LoggerInFolder {
   public:

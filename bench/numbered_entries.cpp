@@ -5,8 +5,8 @@
 
 #include "bench/figures.h"
 #include "bench/sample_entry.h"
-#include "tests/support/log_reader.h"
-#include "tests/support/parsed_log_line.h"
+#include "tests/support/common/log_reader.h"
+#include "tests/support/common/parsed_log_line.h"
 
 namespace {
 

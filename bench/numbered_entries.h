@@ -1,13 +1,13 @@
-// The benchmark's numbered entries, and its logs read back (tests/support/log_reader.h) into
-// the tally of lost entries (tests/support/entry_tally.h). Every entry that is tallied carries
-// its number in its context, seven digits from 0000000 up, and the logger's thread id field
-// tells whose it is; the numbers of one thread were submitted in rising order.
+// The benchmark's numbered entries, and its logs read back (tests/support/common/log_reader.h)
+// into the tally of lost entries (tests/support/common/entry_tally.h). Every entry that is
+// tallied carries its number in its context, seven digits from 0000000 up, and the logger's
+// thread id field tells whose it is; the numbers of one thread were submitted in rising order.
 #pragma once
 
 #include <cstddef>
 #include <string>
 
-#include "tests/support/entry_tally.h"
+#include "tests/support/common/entry_tally.h"
 
 // The context of entry `number`: seven digits fit the short-string buffer of std::wstring, as
 // the context "main" does, so a numbered entry costs the memory of the sample entry.

@@ -13,10 +13,10 @@
 #include "bench/stopwatch.h"
 #include "logging/log_message.h"
 #include "logging/log_writer.h"
-#include "tests/support/function_in_place.h"
-#include "tests/support/joined_threads.h"
-#include "tests/support/log_reader.h"
-#include "tests/support/wait_limits.h"
+#include "tests/support/common/function_in_place.h"
+#include "tests/support/common/joined_threads.h"
+#include "tests/support/common/log_reader.h"
+#include "tests/support/common/wait_limits.h"
 #include "winutil/unique_handle.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "bench/spin_barrier.h"
 #include "bench/stopwatch.h"
 #include "bench/timed_rounds.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/common/temp_dir.h"
 #include "winutil/text_encoding.h"
 #include "winutil/windows_api.h"
 

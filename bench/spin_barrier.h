@@ -8,8 +8,8 @@
 #include <string_view>
 
 #include "bench/figures.h"
-#include "tests/support/joined_threads.h"
-#include "tests/support/wait_limits.h"
+#include "tests/support/common/joined_threads.h"
+#include "tests/support/common/wait_limits.h"
 #include "winutil/windows_api.h"
 
 // Spins until `done()` holds, yielding the processor as SpinBarrier does. Once it yields, it

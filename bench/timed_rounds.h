@@ -8,8 +8,8 @@
 #include "bench/samples.h"
 #include "bench/spin_barrier.h"
 #include "bench/stopwatch.h"
-#include "tests/support/joined_threads.h"
-#include "tests/support/wait_limits.h"
+#include "tests/support/common/joined_threads.h"
+#include "tests/support/common/wait_limits.h"
 #include "winutil/windows_api.h"
 
 // The pause between rounds that every kind of call gets, ours and the others' alike: a

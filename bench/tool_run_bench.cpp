@@ -5,9 +5,9 @@
 
 #include "bench/figures.h"
 #include "bench/samples.h"
-#include "tests/support/build_tree.h"
-#include "tests/support/child_process.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/common/build_tree.h"
+#include "tests/support/common/child_process.h"
+#include "tests/support/common/temp_dir.h"
 #include "winutil/unique_handle.h"
 
 namespace {

@@ -10,9 +10,9 @@
 #include "app/driver.h"
 #include "app/energy_library.h"
 #include "tests/app/tool_folder.h"
-#include "tests/support/child_role.h"
-#include "tests/support/logger_settings_guard.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/common/logger_settings_guard.h"
+#include "tests/support/common/temp_dir.h"
+#include "tests/support/gtest/child_role.h"
 
 namespace {
 

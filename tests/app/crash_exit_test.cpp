@@ -4,8 +4,8 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/test_threads.h"
-#include "tests/support/wait_limits.h"
+#include "tests/support/common/wait_limits.h"
+#include "tests/support/gtest/joined_threads.h"
 
 namespace {
 

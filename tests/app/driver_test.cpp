@@ -19,11 +19,11 @@
 #include "logging/log_options.h"
 #include "logging/logger.h"
 #include "logging/logger_control.h"
-#include "tests/support/child_role.h"
-#include "tests/support/failing_allocation.h"
-#include "tests/support/logger_settings_guard.h"
-#include "tests/support/queue_capture.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/common/logger_settings_guard.h"
+#include "tests/support/common/queue_capture.h"
+#include "tests/support/common/temp_dir.h"
+#include "tests/support/gtest/child_role.h"
+#include "tests/support/gtest/failing_allocation.h"
 #include "winutil/text_encoding.h"
 
 namespace {

@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "app/energy_library.h"
-#include "tests/support/build_tree.h"
-#include "tests/support/file_io.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/common/build_tree.h"
+#include "tests/support/common/file_io.h"
+#include "tests/support/common/temp_dir.h"
 #include "winutil/unique_handle.h"
 
 namespace {

@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/queue_capture.h"
+#include "tests/support/common/queue_capture.h"
 
 namespace {
 

@@ -6,9 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/build_tree.h"
-#include "tests/support/child_process.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/common/build_tree.h"
+#include "tests/support/common/child_process.h"
+#include "tests/support/common/temp_dir.h"
 #include "winutil/windows_api.h"
 
 // The tool's folder: energyconv.exe and, when asked for, one fixture's energy.dll beside it.

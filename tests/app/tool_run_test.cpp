@@ -9,14 +9,14 @@
 #include <gtest/gtest.h>
 
 #include "tests/app/tool_folder.h"
-#include "tests/support/build_tree.h"
-#include "tests/support/child_process.h"
-#include "tests/support/file_io.h"
-#include "tests/support/parsed_log_line.h"
-#include "tests/support/started_logger.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/test_log_reader.h"
-#include "tests/support/wait_limits.h"
+#include "tests/support/common/build_tree.h"
+#include "tests/support/common/child_process.h"
+#include "tests/support/common/file_io.h"
+#include "tests/support/common/parsed_log_line.h"
+#include "tests/support/common/temp_dir.h"
+#include "tests/support/common/wait_limits.h"
+#include "tests/support/gtest/log_reader.h"
+#include "tests/support/gtest/logger_in_folder.h"
 #include "winutil/error_message.h"
 #include "winutil/windows_api.h"
 

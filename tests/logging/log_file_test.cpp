@@ -10,12 +10,12 @@
 #include <gtest/gtest.h>
 
 #include "logging/rotated_copy_names.h"
-#include "tests/support/child_role.h"
-#include "tests/support/file_io.h"
-#include "tests/support/function_in_place.h"
-#include "tests/support/log_reader.h"
-#include "tests/support/queue_capture.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/common/file_io.h"
+#include "tests/support/common/function_in_place.h"
+#include "tests/support/common/log_reader.h"
+#include "tests/support/common/queue_capture.h"
+#include "tests/support/common/temp_dir.h"
+#include "tests/support/gtest/child_role.h"
 #include "winutil/file_system.h"
 #include "winutil/path_helpers.h"
 

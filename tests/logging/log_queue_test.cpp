@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/test_threads.h"
+#include "tests/support/gtest/joined_threads.h"
 #include "winutil/unique_handle.h"
 
 namespace {

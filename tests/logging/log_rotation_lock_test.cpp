@@ -4,10 +4,10 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/rotation_lock_policy_guard.h"
-#include "tests/support/start_line.h"
-#include "tests/support/test_threads.h"
-#include "tests/support/wait_limits.h"
+#include "tests/support/common/rotation_lock_policy_guard.h"
+#include "tests/support/common/start_line.h"
+#include "tests/support/common/wait_limits.h"
+#include "tests/support/gtest/joined_threads.h"
 #include "winutil/unique_handle.h"
 
 namespace {

@@ -11,16 +11,16 @@
 #include "logging/log_message.h"
 #include "logging/logger.h"
 #include "logging/logger_control.h"
-#include "tests/support/child_role.h"
-#include "tests/support/entry_tally.h"
-#include "tests/support/file_io.h"
-#include "tests/support/parsed_log_line.h"
-#include "tests/support/started_logger.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/test_log_reader.h"
-#include "tests/support/test_threads.h"
-#include "tests/support/wine_detect.h"
-#include "tests/support/writer_thread.h"
+#include "tests/support/common/entry_tally.h"
+#include "tests/support/common/file_io.h"
+#include "tests/support/common/parsed_log_line.h"
+#include "tests/support/common/temp_dir.h"
+#include "tests/support/common/wine_detect.h"
+#include "tests/support/gtest/child_role.h"
+#include "tests/support/gtest/joined_threads.h"
+#include "tests/support/gtest/log_reader.h"
+#include "tests/support/gtest/logger_in_folder.h"
+#include "tests/support/gtest/writer_thread.h"
 #include "winutil/identity.h"
 #include "winutil/unique_handle.h"
 
@@ -400,7 +400,7 @@ TEST(Writer, KeepsEachThreadsOrderWithManySubmitters) {
         });
     }
     submitters.JoinWithin(kWorkLimitMs, "the submitting threads to finish");
-    WaitUntilLogHolds(&ReportTestFailure, logger.LogPath(), kThreads * kPerThread, kWorkLimitMs);
+    WaitUntilLogHolds(logger.LogPath(), kThreads * kPerThread, kWorkLimitMs);
     StopLogger();
 
     const auto lines = ReadLogLines(logger.LogPath());

@@ -16,16 +16,16 @@
 #include "logging/log_message.h"
 #include "logging/log_writer.h"
 #include "logging/logger.h"
-#include "tests/support/child_process.h"
-#include "tests/support/entry_tally.h"
-#include "tests/support/function_in_place.h"
-#include "tests/support/logger_settings_guard.h"
-#include "tests/support/parsed_log_line.h"
-#include "tests/support/queue_capture.h"
-#include "tests/support/started_logger.h"
-#include "tests/support/test_log_reader.h"
-#include "tests/support/test_threads.h"
-#include "tests/support/writer_thread.h"
+#include "tests/support/common/child_process.h"
+#include "tests/support/common/entry_tally.h"
+#include "tests/support/common/function_in_place.h"
+#include "tests/support/common/logger_settings_guard.h"
+#include "tests/support/common/parsed_log_line.h"
+#include "tests/support/common/queue_capture.h"
+#include "tests/support/gtest/joined_threads.h"
+#include "tests/support/gtest/log_reader.h"
+#include "tests/support/gtest/logger_in_folder.h"
+#include "tests/support/gtest/writer_thread.h"
 #include "winutil/identity.h"
 #include "winutil/unique_handle.h"
 
@@ -331,12 +331,12 @@ TEST(StopLogger, WhileOthersSubmitEachAcceptedEntryIsWrittenOnceInOrderAndTheRes
         WaitUntil([&submitted] { return submitted >= kThreads * kPerThread / 4; }, kWorkLimitMs,
                   "the submitters to be a quarter through their entries");
         // A writer still busy after the stop's bounded wait would write on beside the next one.
-        StopLoggerAndWaitForWriter(&ReportTestFailure, kWorkLimitMs);
+        StopAndAwaitTheWriter(kWorkLimitMs);
         submitters.JoinWithin(kWorkLimitMs, "the submitters");
     }
     const std::vector<std::wstring> atStop = ReadLogLines(logger.LogPath());
     ASSERT_EQ(StartLogger(), 0u);
-    WaitUntilLogHolds(&ReportTestFailure, logger.LogPath(), kThreads * kPerThread, kWorkLimitMs);
+    WaitUntilLogHolds(logger.LogPath(), kThreads * kPerThread, kWorkLimitMs);
     StopLogger();
     const std::vector<std::wstring> all = ReadLogLines(logger.LogPath());
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/child_role.h"
+#include "tests/support/gtest/child_role.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/log_reader.h"
+#include "tests/support/common/log_reader.h"
 
 namespace {
 

@@ -17,16 +17,16 @@
 #include "logging/logger.h"
 #include "logging/logger_control.h"
 #include "logging/split_user_name.h"
-#include "tests/support/child_role.h"
-#include "tests/support/entry_tally.h"
-#include "tests/support/file_io.h"
-#include "tests/support/logger_settings_guard.h"
-#include "tests/support/parsed_log_line.h"
-#include "tests/support/started_logger.h"
-#include "tests/support/test_log_reader.h"
-#include "tests/support/test_threads.h"
-#include "tests/support/wine_detect.h"
-#include "tests/support/writer_thread.h"
+#include "tests/support/common/entry_tally.h"
+#include "tests/support/common/file_io.h"
+#include "tests/support/common/logger_settings_guard.h"
+#include "tests/support/common/parsed_log_line.h"
+#include "tests/support/common/wine_detect.h"
+#include "tests/support/gtest/child_role.h"
+#include "tests/support/gtest/joined_threads.h"
+#include "tests/support/gtest/log_reader.h"
+#include "tests/support/gtest/logger_in_folder.h"
+#include "tests/support/gtest/writer_thread.h"
 #include "winutil/identity.h"
 
 namespace {
@@ -100,7 +100,7 @@ TEST(Load, ManyThreadsLoseNothingAndEveryLineIsWellFormed) {
     const std::vector<DWORD> ids = SubmitFromThreads(kPerThread, padding);
     // Written before the stop: on two loaded cores the writer has been seen to need more than
     // the stop's bounded wait for them.
-    WaitUntilLogHolds(&ReportTestFailure, logger.LogPath(), kThreads * kPerThread, kWorkLimitMs);
+    WaitUntilLogHolds(logger.LogPath(), kThreads * kPerThread, kWorkLimitMs);
     StopLogger();
 
     const std::string bytes = ReadFileBytes(logger.LogPath());
@@ -151,7 +151,7 @@ TEST(Load, RotationUnderLoadKeepsWholeLinesInOrderAndFewCopies) {
     const std::vector<DWORD> ids = SubmitFromThreads(kPerThread, padding);
     // The copies cannot be counted in lines (the pruning deletes some), so the test waits for
     // the writer itself to have written everything, should the stop's bounded wait run out.
-    StopLoggerAndWaitForWriter(&ReportTestFailure, kWorkLimitMs);
+    StopAndAwaitTheWriter(kWorkLimitMs);
     submitting = false;
     watcher.JoinWithin(kStepLimitMs, "the copy watcher to take LoggerLock and end");
     EXPECT_LE(mostCopies, 4u);
@@ -202,7 +202,7 @@ TEST(Load, AFloodQueuedWhileTheWriterIsHeldIsWrittenWhole) {
     }
     // StopLogger gives up waiting after 15 s, which a large flood may take; wait for the writer
     // itself.
-    StopLoggerAndWaitForWriter(&ReportTestFailure, kLongRunLimitMs);
+    StopAndAwaitTheWriter(kLongRunLimitMs);
 
     const std::vector<std::wstring> lines = ReadLogLines(logger.LogPath());
     ASSERT_EQ(lines.size(), static_cast<size_t>(entries));

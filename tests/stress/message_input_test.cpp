@@ -12,11 +12,11 @@
 #include "logging/log_writer.h"
 #include "logging/logger.h"
 #include "logging/logger_control.h"
-#include "tests/support/child_role.h"
-#include "tests/support/function_in_place.h"
-#include "tests/support/parsed_log_line.h"
-#include "tests/support/started_logger.h"
-#include "tests/support/test_log_reader.h"
+#include "tests/support/common/function_in_place.h"
+#include "tests/support/common/parsed_log_line.h"
+#include "tests/support/gtest/child_role.h"
+#include "tests/support/gtest/log_reader.h"
+#include "tests/support/gtest/logger_in_folder.h"
 
 namespace {
 

@@ -12,11 +12,11 @@
 #include <gtest/gtest.h>
 
 #include "logging/log_file.h"
-#include "tests/support/child_role.h"
-#include "tests/support/file_io.h"
-#include "tests/support/log_reader.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/test_threads.h"
+#include "tests/support/common/file_io.h"
+#include "tests/support/common/log_reader.h"
+#include "tests/support/common/temp_dir.h"
+#include "tests/support/gtest/child_role.h"
+#include "tests/support/gtest/joined_threads.h"
 #include "winutil/path_helpers.h"
 #include "winutil/unique_handle.h"
 

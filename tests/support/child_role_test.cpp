@@ -1,4 +1,4 @@
-#include "tests/support/child_role.h"
+#include "tests/support/gtest/child_role.h"
 
 #include <string>
 #include <vector>

@@ -1,4 +1,4 @@
-#include "tests/support/entry_tally.h"
+#include "tests/support/common/entry_tally.h"
 
 #include <cstddef>
 #include <string>

@@ -1,4 +1,4 @@
-#include "tests/support/test_threads.h"
+#include "tests/support/gtest/joined_threads.h"
 
 #include <atomic>
 #include <cstdio>
@@ -6,9 +6,10 @@
 #include <string>
 #include <vector>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
-#include "tests/support/child_role.h"
+#include "tests/support/gtest/child_role.h"
 
 namespace {
 
@@ -61,6 +62,41 @@ TEST(JoinedThreads, AWaitThatRunsOutEndsTheProcessNamingWhatItWaitedFor) {
         EXPECT_EQ(result.exitCode, c.exitCode) << result.stdOut;
         EXPECT_NE(result.stdOut.find(c.message), std::string::npos) << result.stdOut;
     }
+}
+
+// Every test that starts threads rests on their end before its objects go.
+TEST(JoinedThreads, JoinsWhatStillRunsAtItsEnd) {
+    const Gate never;
+    std::atomic<bool> finished{false};
+    {
+        TestThreads threads;
+        threads.Start([&] {
+            (void)never.WaitFor(kQuietWaitMs);
+            finished = true;
+        });
+    }
+    EXPECT_TRUE(finished) << "a thread was left running past the end of its owner";
+}
+
+// A failure on one of its threads is the test's own, at the line that made the threads.
+TEST(TestThreads, FailTheTestAtTheLineThatMadeThem) {
+    testing::TestPartResultArray failures;
+    int line = 0;
+    {
+        const testing::ScopedFakeTestPartResultReporter reporter(
+            testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
+        line = __LINE__ + 1;
+        TestThreads threads;
+        threads.Start([] { throw std::runtime_error("worker gave up"); });
+        threads.JoinWithin(kStepLimitMs, "the throwing worker to finish");
+    }
+    ASSERT_EQ(failures.size(), 1);
+    const testing::TestPartResult& failure = failures.GetTestPartResult(0);
+    EXPECT_TRUE(failure.nonfatally_failed());
+    EXPECT_STREQ(failure.file_name(), __FILE__);
+    EXPECT_EQ(failure.line_number(), line);
+    EXPECT_NE(std::string(failure.message()).find("worker gave up"), std::string::npos)
+        << failure.message();
 }
 
 // Set by a call's work: its thread's end, after the result is set, then waits for `leave` at

@@ -1,14 +1,16 @@
-#include "tests/support/log_reader.h"
+#include "tests/support/common/log_reader.h"
 
 #include <cstddef>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
-#include "tests/support/file_io.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/common/file_io.h"
+#include "tests/support/common/temp_dir.h"
+#include "tests/support/gtest/log_reader.h"
 
 namespace {
 
@@ -94,6 +96,31 @@ TEST(ReadLog, HandsOutTheWholeLinesAndSaysWhatIsWrongWithTheFile) {
     const Read missing = ReadBack(dir / L"missing.log");
     EXPECT_FALSE(missing.verdicts.opened);
     EXPECT_TRUE(missing.lines.empty());
+}
+
+// One fault of the log's format must read as the place of each test that read the log.
+TEST(ReadLogLines, FailsTheTestAtTheLineThatReadsTheLog) {
+    const TempDir dir;
+    const std::wstring path = dir / L"tool.exe.log";
+    ASSERT_TRUE(WriteFileBytes(path, WideToUtf16Le(L"one\r\ntw")));
+    testing::TestPartResultArray failures;
+    int line = 0;
+    std::vector<std::wstring> lines;
+    {
+        const testing::ScopedFakeTestPartResultReporter reporter(&failures);
+        line = __LINE__ + 1;
+        lines = ReadLogLines(path);
+    }
+    EXPECT_EQ(lines, (std::vector<std::wstring>{L"one", L"tw"}));
+    const char* const faults[] = {"no byte-order mark", "the last line is not whole"};
+    ASSERT_EQ(failures.size(), 2);
+    for (int i = 0; i < 2; ++i) {
+        const testing::TestPartResult& failure = failures.GetTestPartResult(i);
+        EXPECT_STREQ(failure.file_name(), __FILE__);
+        EXPECT_EQ(failure.line_number(), line);
+        EXPECT_NE(std::string(failure.message()).find(faults[i]), std::string::npos)
+            << failure.message();
+    }
 }
 
 TEST(RotatedCopies, ListsTheCopiesOfTheNamedLogOnlyOldestFirst) {

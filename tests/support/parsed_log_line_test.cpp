@@ -1,4 +1,4 @@
-#include "tests/support/parsed_log_line.h"
+#include "tests/support/common/parsed_log_line.h"
 
 #include <cstdint>
 #include <string>

@@ -1,11 +1,11 @@
-#include "tests/support/temp_dir.h"
+#include "tests/support/common/temp_dir.h"
 
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "tests/support/child_role.h"
-#include "tests/support/file_io.h"
+#include "tests/support/common/file_io.h"
+#include "tests/support/gtest/child_role.h"
 #include "winutil/path_helpers.h"
 #include "winutil/windows_api.h"
 

@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/test_threads.h"
+#include "tests/support/gtest/joined_threads.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <gtest/gtest.h>
 
 #include "tests/fixtures/planted_netmsg_trace.h"
-#include "tests/support/build_tree.h"
-#include "tests/support/child_process.h"
-#include "tests/support/child_role.h"
-#include "tests/support/temp_dir.h"
-#include "tests/support/wine_detect.h"
+#include "tests/support/common/build_tree.h"
+#include "tests/support/common/child_process.h"
+#include "tests/support/common/temp_dir.h"
+#include "tests/support/common/wine_detect.h"
+#include "tests/support/gtest/child_role.h"
 #include "winutil/identity.h"
 #include "winutil/path_helpers.h"
 #include "winutil/unique_handle.h"

@@ -5,10 +5,10 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/file_io.h"
-#include "tests/support/missing_drive.h"
-#include "tests/support/queue_capture.h"
-#include "tests/support/temp_dir.h"
+#include "tests/support/common/file_io.h"
+#include "tests/support/common/queue_capture.h"
+#include "tests/support/common/temp_dir.h"
+#include "tests/support/gtest/missing_drive.h"
 #include "winutil/error_message.h"
 #include "winutil/path_helpers.h"
 #include "winutil/unique_handle.h"

@@ -9,8 +9,8 @@
 #define SECURITY_WIN32
 #include <secext.h>
 
-#include "tests/support/child_process.h"
-#include "tests/support/wine_detect.h"
+#include "tests/support/common/child_process.h"
+#include "tests/support/common/wine_detect.h"
 #include "winutil/unique_handle.h"
 
 namespace {

@@ -1,0 +1,7 @@
+#include "tests/support/gtest/joined_threads.h"
+
+#include <gtest/gtest.h>
+
+FailureReport TestFailureAt(CallerLine where) {
+    return [where](std::string_view what) { ADD_FAILURE_AT(where.file, where.line) << what; };
+}

@@ -1,7 +1,0 @@
-#include "tests/support/test_threads.h"
-
-#include <gtest/gtest.h>
-
-void ReportTestFailure(std::string_view what) {
-    ADD_FAILURE() << what;
-}
