@@ -42,7 +42,7 @@ namespace details {
 DWORD RotationLockWaitMs() noexcept;
 
 // Whether a wait of this process has run out; the setter is for tests, which put it back as
-// they found it (tests/support/rotation_lock_policy_guard.h).
+// they found it (tests/support/common/rotation_lock_policy_guard.h).
 bool RotationLockStuck() noexcept;
 void SetRotationLockStuck(bool stuck) noexcept;
 

@@ -8,7 +8,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/support/child_role.h"
+#include "tests/support/gtest/child_role.h"
 #include "winutil/windows_api.h"
 
 #if defined(ENERGYCONV_CHECKED_BUILD)
