@@ -20,7 +20,7 @@ PendingLine pending{};
 volatile LONG busy = 0;
 
 // A small stack: the thread only waits and writes.
-constexpr SIZE_T kWriterStackReserve = 64 * 1024;
+constexpr SIZE_T kWriterStackReserve = SIZE_T{64} * 1024;
 
 DWORD WINAPI WriteLinesWhenAsked(void*) {
     while (::WaitForSingleObject(lineReady, INFINITE) == WAIT_OBJECT_0) {

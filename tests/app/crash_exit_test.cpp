@@ -213,9 +213,9 @@ TEST(CrashExit, OnlyTheCppRuntimesOwnCodesCountAsTheirs) {
                              0x2F474343ul, 0xE06D7363ul}) {
         EXPECT_TRUE(details::IsCppRuntimeCode(code)) << std::hex << code;
     }
-    for (const DWORD code : {0ul, 0xC0000005ul, 0xC00000FDul, 0xE0C0FFEEul, 0x20474344ul,
-                             0xA0474343ul, 0x30474343ul, 0x60474343ul, 0xE06D7364ul,
-                             0x00474343ul}) {
+    for (const DWORD code :
+         {0ul, 0xC0000005ul, 0xC00000FDul, 0xE0C0FFEEul, 0x20474344ul, 0xA0474343ul, 0x30474343ul,
+          0x60474343ul, 0xE06D7364ul, 0x00474343ul}) {
         EXPECT_FALSE(details::IsCppRuntimeCode(code)) << std::hex << code;
     }
 }

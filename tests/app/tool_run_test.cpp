@@ -246,7 +246,8 @@ TEST(ToolRun, ACrashInsideTheLibraryEndsTheRunWithItsCodeAndOneLine) {
 struct StalledPipe {
     StalledPipe() {
         SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        EXPECT_TRUE(::CreatePipe(readEnd.put(), writeEnd.put(), &inherit, 4096)) << ::GetLastError();
+        EXPECT_TRUE(::CreatePipe(readEnd.put(), writeEnd.put(), &inherit, 4096))
+            << ::GetLastError();
         // Filled without blocking, then back to blocking writes for the one who inherits it.
         DWORD mode = PIPE_NOWAIT;
         EXPECT_TRUE(::SetNamedPipeHandleState(writeEnd.get(), &mode, nullptr, nullptr))
@@ -255,8 +256,8 @@ struct StalledPipe {
         DWORD written = 1;
         for (int i = 0; i < 1024 && written != 0; ++i) {
             written = 0;
-            EXPECT_TRUE(::WriteFile(writeEnd.get(), block.data(),
-                                    static_cast<DWORD>(block.size()), &written, nullptr))
+            EXPECT_TRUE(::WriteFile(writeEnd.get(), block.data(), static_cast<DWORD>(block.size()),
+                                    &written, nullptr))
                 << ::GetLastError();
         }
         EXPECT_EQ(written, 0u) << "the pipe took 1 MiB without filling up";
@@ -297,7 +298,7 @@ UniqueHandle StartWithStandardError(const ToolFolder& tool, HANDLE standardError
 // child has ended) must not keep the run from ending with the crash's code. The line's write
 // has about a second; the rest of this bound is for starting a process on a loaded machine.
 TEST(ToolRun, ACrashEndsWithItsCodeWhenStandardErrorTakesNothing) {
-    constexpr DWORD kEndsWithinMs = 20'000;
+    constexpr DWORD kEndsWithinMs = 10'000;
     ToolFolder tool(ENERGYCONV_FIXTURE_CRASHES);
     const StalledPipe standardError;
     const UniqueHandle run = StartWithStandardError(tool, standardError.writeEnd.get());
