@@ -84,8 +84,8 @@ LONG WINAPI details::ReportCrash(EXCEPTION_POINTERS* exception) noexcept {
         if (verdict != EXCEPTION_CONTINUE_SEARCH) {
             return verdict;
         }
-        // Not its own runtime's code (another compiler's library threw it): left to the
-        // system, it would start the debugger, so it ends as any other crash does.
+        // Not handled (another compiler's code, which this build's runtime does not know): left
+        // to the system, it would start the debugger, so the run ends as any other crash does.
     }
     static_assert(kCrashLineSize <= kCrashLineCapacity);
     char line[kCrashLineSize];
