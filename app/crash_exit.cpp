@@ -1,5 +1,7 @@
 #include "app/crash_exit.h"
 
+#include "app/crash_line_writer.h"
+
 #ifdef _MSC_VER
 #include <cstdlib>
 #endif
@@ -71,21 +73,26 @@ unsigned details::FormatCrashLine(CrashEnding ending, char (&buffer)[kCrashLineS
 }
 
 // The process is in an unknown state here: the heap or a lock may be what the crash broke, so
-// the line is made on the stack and written straight to the handle, and nothing is logged.
+// the line is made on the stack and handed to the writer made at start, and nothing is logged.
 LONG WINAPI details::ReportCrash(EXCEPTION_POINTERS* exception) noexcept {
     const CrashEnding ending = EndingFor(exception);
-    if (IsCppRuntimeCode(ending.code)) {
+    if (IsCppRuntimeCode(ending.code) && replacedFilter != nullptr) {
         // A C++ exception that no handler caught: its runtime ends the run (terminate, with the
         // exception's text), as it did before this filter took the runtime's place. MinGW-w64's
-        // filter lets the throw return, and the runtime then calls terminate.
-        return replacedFilter != nullptr ? replacedFilter(exception) : EXCEPTION_CONTINUE_SEARCH;
+        // filter lets a GCC throw return, and the runtime then calls terminate.
+        const LONG verdict = replacedFilter(exception);
+        if (verdict != EXCEPTION_CONTINUE_SEARCH) {
+            return verdict;
+        }
+        // Not handled (another compiler's code, which this build's runtime does not know): left
+        // to the system, it would start the debugger, so the run ends as any other crash does.
     }
+    static_assert(kCrashLineSize <= kCrashLineCapacity);
     char line[kCrashLineSize];
     const unsigned length = FormatCrashLine(ending, line);
     const HANDLE standardError = ::GetStdHandle(STD_ERROR_HANDLE);
     if (standardError != nullptr && standardError != INVALID_HANDLE_VALUE) {
-        DWORD written = 0;
-        ::WriteFile(standardError, line, length, &written, nullptr);
+        WriteCrashLine(standardError, line, length, kCrashLineWaitMs);
     }
     // What the system does once the filter has chosen to handle the exception, done here
     // before the stack is unwound: after a stack overflow the unwinding itself can run out of
@@ -103,6 +110,8 @@ void EndRunOnCrash() noexcept {
     // abort() in a library would otherwise start error reporting before it ends the run with 3.
     _set_abort_behavior(0, _CALL_REPORTFAULT);
 #endif
+    // Made now, while the process is sound: the filter may need neither the heap nor a lock.
+    PrepareCrashLineWriter();
     ULONG reserve = details::kCrashStackReserve;
     ::SetThreadStackGuarantee(&reserve);
     const LPTOP_LEVEL_EXCEPTION_FILTER previous =

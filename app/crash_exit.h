@@ -4,9 +4,10 @@
 
 #include "winutil/windows_api.h"
 
-// Turns off the system's fault and critical-error boxes (keeping the bits already set) and
-// puts the last-chance filter in place, with stack reserved on the calling thread so that
-// the filter still runs after a stack overflow. Called first thing on the main thread.
+// Turns off the system's fault and critical-error boxes (keeping the bits already set), makes
+// the thread that writes the crash line, and puts the last-chance filter in place, with stack
+// reserved on the calling thread so that the filter still runs after a stack overflow. Called
+// first thing on the main thread.
 void EndRunOnCrash() noexcept;
 
 namespace details {
@@ -14,9 +15,15 @@ namespace details {
 // Stack kept in reserve on the thread that calls EndRunOnCrash.
 constexpr ULONG kCrashStackReserve = 64 * 1024;
 
-// The last-chance filter: writes the line to standard error and lets the process end with
-// the exception's code; no debugger or error report starts. The C++ runtimes' own exception
-// codes go to the filter that EndRunOnCrash replaced, so that their terminate runs.
+// How long the filter waits for standard error to take its line before it ends the run
+// without it.
+constexpr DWORD kCrashLineWaitMs = 1000;
+
+// The last-chance filter: writes the line to standard error (waiting at most
+// kCrashLineWaitMs) and ends the process with the exception's code; no debugger or error
+// report starts. The C++ runtimes' own exception codes go first to the filter that
+// EndRunOnCrash replaced, so that their terminate runs; one that filter does not handle
+// (EXCEPTION_CONTINUE_SEARCH, or no filter) ends the run as any other crash.
 LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception) noexcept;
 
 // How the filter ends the run for `exception`: the code its line names and the exit code.

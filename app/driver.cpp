@@ -83,7 +83,11 @@ int RunGuardedSteps(int argc, const wchar_t* const* argv, const DriverSteps& ste
     _set_invalid_parameter_handler(InvalidParameterHandler);
     _wsetlocale(LC_ALL, L"");
     steps.startLogger();  // without a logger the run does the same work, silently
-    // Both lock scopes are required: each setting is changed under a hold of the lock of its own.
+    // Each setting is changed in a hold of LoggerLock of its own, as the tool's design fixes
+    // it. The lock makes each change whole for every thread that reads the settings under it
+    // (submitters read MinimumLevel, the writer DefaultOutputs for each entry). Between the two
+    // holds another thread could see the new level with the old outputs; none can yet, since
+    // nothing is queued and the library that might start threads is not loaded.
     {
         CriticalSectionGuard lock(LoggerLock());
         TheLogger().MinimumLevel = LogLevel::Debug;

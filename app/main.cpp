@@ -1,3 +1,4 @@
+#include "app/console_control.h"
 #include "app/crash_exit.h"
 #include "app/driver.h"
 #include "app/energy_library.h"
@@ -15,6 +16,8 @@ static_assert(MSG_ENTRY_INFORMATION == kInformationEventId);
 int wmain(int argc, wchar_t** argv) {
     // Before anything else can crash.
     EndRunOnCrash();
+    // Ctrl+C must not end a run with 0, as Wine's own handling does.
+    EndRunOnConsoleControl();
     EnergyLibrary library;
     return RunConverter(argc, argv, RealDriverSteps(library));
 }

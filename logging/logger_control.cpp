@@ -17,6 +17,13 @@ namespace {
 std::atomic<details::RegisterEventSourceFunction> registerEventSource{&::RegisterEventSourceW};
 std::atomic<details::BeginThreadFunction> beginThread{&::_beginthreadex};
 
+// Guarded by LoggerLock. Two stops may overlap (a console's Ctrl+C stops the logger on a
+// thread of its own beside the entry point's stop): the second queues no second stop request,
+// which a writer started later would take as its own, and the handle is released only once no
+// stop waits on it any more.
+bool stopQueued = false;
+unsigned stopsWaiting = 0;
+
 }  // namespace
 
 std::wstring details::DeriveLogFilePath(const std::wstring& modulePath) {
@@ -73,8 +80,12 @@ void StopLogger() {
         Logger& logger = TheLogger();
         if (logger.WriterThread) {
             // Behind every entry queued so far; the writer ends when it takes it.
-            logger.Queue.Push(nullptr);
+            if (!stopQueued) {
+                logger.Queue.Push(nullptr);
+                stopQueued = true;
+            }
             writer = logger.WriterThread.get();
+            ++stopsWaiting;
         }
     }
     // Without LoggerLock: the writer needs it for every entry ahead of the stop request.
@@ -82,7 +93,14 @@ void StopLogger() {
         ::WaitForSingleObject(writer, kWriterStopWaitMs);
     }
     CriticalSectionGuard lock(LoggerLock());
+    if (writer != nullptr) {
+        --stopsWaiting;
+    }
+    if (stopsWaiting != 0) {
+        return;  // the last stop to end its wait releases the handles
+    }
     Logger& logger = TheLogger();
     logger.WriterThread.reset();
     logger.EventSource.reset();
+    stopQueued = false;
 }

@@ -16,7 +16,9 @@ DWORD StartLogger();
 inline constexpr DWORD kWriterStopWaitMs = 15000;
 
 // Queues the stop request behind every earlier entry, waits at most kWriterStopWaitMs for the
-// writer and releases the thread handle and the event source.
+// writer and releases the thread handle and the event source. Safe beside another thread's
+// stop: a stop that overlaps one still waiting queues no second request, waits as well, and
+// the last of them to end its wait releases the handles.
 void StopLogger();
 
 // The derivations and the system calls of a start, for tests.

@@ -1,10 +1,15 @@
 #include "app/crash_exit.h"
 
+#include <cstdio>
+#include <cwchar>
+#include <iterator>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "tests/app/tool_folder.h"
 #include "tests/support/common/wait_limits.h"
+#include "tests/support/gtest/child_role.h"
 #include "tests/support/gtest/joined_threads.h"
 
 namespace {
@@ -58,6 +63,9 @@ TEST(CrashExit, EndsWithTheExceptionsCodeOr1627InPlaceOfZero) {
     }
 }
 
+// What the filter is promised of the stack after an overflow on the set-up's thread.
+constexpr ULONG kPromisedStackBytes = 64 * 1024;
+
 // The process's error mode and last-chance filter, put back after the test. The set-up runs on
 // a thread of its own, whose stack guarantee ends with it.
 class CrashExitTest : public testing::Test {
@@ -73,7 +81,7 @@ class CrashExitTest : public testing::Test {
         auto guarantee = StartOnThread([] {
             ULONG before = 0;
             EXPECT_TRUE(::SetThreadStackGuarantee(&before)) << ::GetLastError();
-            EXPECT_LT(before, details::kCrashStackReserve) << "a fresh thread has it already";
+            EXPECT_LT(before, kPromisedStackBytes) << "a fresh thread has it already";
             EndRunOnCrash();
             ULONG after = 0;
             EXPECT_TRUE(::SetThreadStackGuarantee(&after)) << ::GetLastError();
@@ -91,14 +99,15 @@ class CrashExitTest : public testing::Test {
 
 TEST_F(CrashExitTest, TurnsTheBoxesOffKeepsTheModesBitsReservesStackAndPutsTheFilterInPlace) {
     ::SetErrorMode(SEM_NOALIGNMENTFAULTEXCEPT);
-    EXPECT_GE(SetUpOnAThread(), details::kCrashStackReserve);
+    EXPECT_GE(SetUpOnAThread(), kPromisedStackBytes);
     EXPECT_EQ(::GetErrorMode(),
               static_cast<UINT>(SEM_NOALIGNMENTFAULTEXCEPT | SEM_FAILCRITICALERRORS |
                                 SEM_NOGPFAULTERRORBOX | SEM_NOOPENFILEERRORBOX));
     EXPECT_EQ(::SetUnhandledExceptionFilter(nullptr), &details::ReportCrash);
 }
 
-// Stands for the C++ runtime's own filter, which the set-up replaces.
+// Stands for the C++ runtime's own filter, which the set-up replaces: it handles the codes it
+// is given.
 EXCEPTION_POINTERS* seenByRuntimeFilter = nullptr;
 LONG WINAPI RuntimeFilter(EXCEPTION_POINTERS* exception) {
     seenByRuntimeFilter = exception;
@@ -106,7 +115,8 @@ LONG WINAPI RuntimeFilter(EXCEPTION_POINTERS* exception) {
 }
 
 // A C++ exception that no handler caught is its runtime's to end (terminate, with its text):
-// the filter hands it on and neither writes its line nor ends the process.
+// the filter hands it on and, as the runtime's filter handles it, neither writes its line nor
+// ends the process.
 TEST_F(CrashExitTest, HandsTheCppRuntimesCodesToTheFilterItReplaced) {
     const struct {
         const char* name;
@@ -114,32 +124,98 @@ TEST_F(CrashExitTest, HandsTheCppRuntimesCodesToTheFilterItReplaced) {
     } cases[] = {
         {"GccThrow", 0x20474343},
         {"GccForcedUnwind", 0x22474343},
+        {"GccTypeEight", 0x28474343},
         {"VisualCpp", 0xE06D7363},
     };
     EXCEPTION_RECORD record{};
     EXCEPTION_POINTERS pointers{&record, nullptr};
-    for (const bool withRuntimeFilter : {true, false}) {
-        ::SetUnhandledExceptionFilter(withRuntimeFilter ? &RuntimeFilter : nullptr);
-        SetUpOnAThread();
-        for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(c.name) + (withRuntimeFilter ? "" : " without a filter"));
-            record.ExceptionCode = c.code;
-            seenByRuntimeFilter = nullptr;
-            // Without a filter to hand it to, the system goes on as it would without ours.
-            EXPECT_EQ(details::ReportCrash(&pointers),
-                      withRuntimeFilter ? EXCEPTION_CONTINUE_EXECUTION : EXCEPTION_CONTINUE_SEARCH);
-            EXPECT_EQ(seenByRuntimeFilter, withRuntimeFilter ? &pointers : nullptr);
-        }
-        ::SetUnhandledExceptionFilter(filterBefore_);
+    ::SetUnhandledExceptionFilter(&RuntimeFilter);
+    SetUpOnAThread();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        record.ExceptionCode = c.code;
+        seenByRuntimeFilter = nullptr;
+        EXPECT_EQ(details::ReportCrash(&pointers), EXCEPTION_CONTINUE_EXECUTION);
+        EXPECT_EQ(seenByRuntimeFilter, &pointers);
+    }
+}
+
+// The filter the set-up finds in a child: one that handles every exception (as MinGW-w64's
+// handles a GCC throw), one that declines every exception (as MinGW-w64's declines Visual
+// C++'s code), or none. Each says on standard output that it was asked.
+LONG WINAPI HandlingFilter(EXCEPTION_POINTERS*) {
+    std::fputs("handled\n", stdout);
+    std::fflush(stdout);
+    return EXCEPTION_CONTINUE_EXECUTION;
+}
+LONG WINAPI DecliningFilter(EXCEPTION_POINTERS*) {
+    std::fputs("declined\n", stdout);
+    std::fflush(stdout);
+    return EXCEPTION_CONTINUE_SEARCH;
+}
+
+// The set-up made twice over the filter named first (as a library that calls it again would),
+// then the filter given the code named second (hex). Returns 0 only should the filter return.
+CHILD_ROLE(CrashFilterGets) {
+    const std::wstring& filter = arguments.at(0);
+    ::SetUnhandledExceptionFilter(filter == L"handling"    ? &HandlingFilter
+                                  : filter == L"declining" ? &DecliningFilter
+                                                           : nullptr);
+    EndRunOnCrash();
+    EndRunOnCrash();
+    EXCEPTION_RECORD record{};
+    record.ExceptionCode = std::wcstoul(arguments.at(1).c_str(), nullptr, 16);
+    EXCEPTION_POINTERS pointers{&record, nullptr};
+    details::ReportCrash(&pointers);
+    return 0;
+}
+
+// A runtime's code reaches the filter that was in place before the first set-up, never the
+// set-up's own filter, however often the set-up ran. When that filter does not handle it (or
+// there is none) the system would start its debugger, so the run ends as any other crash:
+// the code and the line.
+TEST(CrashExitProcess, ARuntimesCodeGoesToTheFilterBeforeAndEndsTheRunWhenNotHandled) {
+    const struct {
+        const wchar_t* filter;
+        DWORD code;
+        DWORD exitCode;
+        bool line;
+        const char* standardOutput;
+    } cases[] = {
+        {L"handling", 0x20474343, 0, false, "handled\n"},
+        {L"handling", 0xE06D7363, 0, false, "handled\n"},
+        {L"declining", 0xE06D7363, 0xE06D7363, true, "declined\n"},
+        {L"declining", 0x20474343, 0x20474343, true, "declined\n"},
+        {L"none", 0xE06D7363, 0xE06D7363, true, ""},
+        {L"none", 0x2F474343, 0x2F474343, true, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << testing::PrintToString(std::wstring(c.filter)) << " "
+                                        << std::hex << c.code);
+        wchar_t hex[16];
+        std::swprintf(hex, std::size(hex), L"%08lX", c.code);
+        ChildOptions options;
+        // A filter that hands the code to itself runs the child's stack out.
+        options.timeoutMs = kWorkLimitMs / 4;
+        const ChildResult run = RunChildRole(L"CrashFilterGets", {c.filter, hex}, options);
+        EXPECT_FALSE(run.timedOut);
+        EXPECT_EQ(run.exitCode, c.exitCode);
+        char line[details::kCrashLineSize];
+        const unsigned length = details::FormatCrashLine({c.code, c.code}, line);
+        EXPECT_EQ(run.stdErr, c.line ? std::string(line, length) : std::string());
+        EXPECT_EQ(WithoutCarriageReturns(run.stdOut), c.standardOutput);
     }
 }
 
 TEST(CrashExit, OnlyTheCppRuntimesOwnCodesCountAsTheirs) {
-    for (const DWORD code : {0x20474343ul, 0x21474343ul, 0x22474343ul, 0xE06D7363ul}) {
+    // GCC's whole family: every type in bits 24 to 27, as its runtime's filter takes them.
+    for (const DWORD code : {0x20474343ul, 0x21474343ul, 0x22474343ul, 0x27474343ul, 0x28474343ul,
+                             0x2F474343ul, 0xE06D7363ul}) {
         EXPECT_TRUE(details::IsCppRuntimeCode(code)) << std::hex << code;
     }
-    for (const DWORD code : {0ul, 0xC0000005ul, 0xC00000FDul, 0xE0C0FFEEul, 0x20474344ul,
-                             0xA0474343ul, 0xE06D7364ul, 0x00474343ul}) {
+    for (const DWORD code :
+         {0ul, 0xC0000005ul, 0xC00000FDul, 0xE0C0FFEEul, 0x20474344ul, 0xA0474343ul, 0x30474343ul,
+          0x60474343ul, 0xE06D7364ul, 0x00474343ul}) {
         EXPECT_FALSE(details::IsCppRuntimeCode(code)) << std::hex << code;
     }
 }

@@ -237,6 +237,8 @@ TEST(DriverException, LogsItAndLeavesWithTheCodeReached) {
     };
     const RaiseCase raisings[] = {
         {"WideText", [] { throw L"no library today"; }, L"Exception 1a: no library today"},
+        {"NullWideText", [] { throw static_cast<const wchar_t*>(nullptr); },
+         L"Exception 1a: (null)"},
         {"Boost", [] { throw BoostOnlyError(); }, L"Exception 1b: "},
         {"Standard", [] { throw std::runtime_error("it broke"); }, L"Exception 1c: it broke"},
         {"OutOfMemory", [] { throw std::bad_alloc(); }, L"Exception 1c: "},

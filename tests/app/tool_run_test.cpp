@@ -18,6 +18,7 @@
 #include "tests/support/gtest/log_reader.h"
 #include "tests/support/gtest/logger_in_folder.h"
 #include "winutil/error_message.h"
+#include "winutil/unique_handle.h"
 #include "winutil/windows_api.h"
 
 namespace {
@@ -220,6 +221,11 @@ TEST(ToolRun, ACrashInsideTheLibraryEndsTheRunWithItsCodeAndOneLine) {
          "Exception 0xE0C0FFEE: the run ends with this code\r\n"},
         {"RaisedZero", ENERGYCONV_FIXTURE_RAISES_ZERO, ERROR_FUNCTION_FAILED,
          "Exception 0x00000000: the run ends with code 1627\r\n"},
+        // Another compiler's C++ exception: this build's runtime does not handle its code.
+        {"VisualCppThrow", ENERGYCONV_FIXTURE_VISUAL_CPP_THROW, 0xE06D7363,
+         "Exception 0xE06D7363: the run ends with this code\r\n"},
+        {"VisualCppThrowOnALibraryThread", ENERGYCONV_FIXTURE_THREAD_VISUAL_CPP_THROW, 0xE06D7363,
+         "Exception 0xE06D7363: the run ends with this code\r\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -233,6 +239,80 @@ TEST(ToolRun, ACrashInsideTheLibraryEndsTheRunWithItsCodeAndOneLine) {
         EXPECT_EQ(run.stdOut, "");
         EXPECT_EQ(ReadLogLines(tool.LogPath()).size(), 0u);
     }
+}
+
+// An inheritable pipe whose buffer is full and that nobody reads: a write to it blocks until
+// the pipe is closed. The read end stays here, unread.
+struct StalledPipe {
+    StalledPipe() {
+        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+        EXPECT_TRUE(::CreatePipe(readEnd.put(), writeEnd.put(), &inherit, 4096))
+            << ::GetLastError();
+        // Filled without blocking, then back to blocking writes for the one who inherits it.
+        DWORD mode = PIPE_NOWAIT;
+        EXPECT_TRUE(::SetNamedPipeHandleState(writeEnd.get(), &mode, nullptr, nullptr))
+            << ::GetLastError();
+        const std::string block(1024, 'x');
+        DWORD written = 1;
+        for (int i = 0; i < 1024 && written != 0; ++i) {
+            written = 0;
+            EXPECT_TRUE(::WriteFile(writeEnd.get(), block.data(), static_cast<DWORD>(block.size()),
+                                    &written, nullptr))
+                << ::GetLastError();
+        }
+        EXPECT_EQ(written, 0u) << "the pipe took 1 MiB without filling up";
+        mode = PIPE_WAIT;
+        EXPECT_TRUE(::SetNamedPipeHandleState(writeEnd.get(), &mode, nullptr, nullptr))
+            << ::GetLastError();
+    }
+
+    UniqueHandle readEnd;
+    UniqueHandle writeEnd;
+};
+
+// Starts `tool` (no arguments beyond the two paths) with `standardError` as its standard
+// error and the other two streams on NUL; returns the process.
+UniqueHandle StartWithStandardError(const ToolFolder& tool, HANDLE standardError) {
+    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
+    const UniqueFileHandle nul(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
+                                             FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
+                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+    EXPECT_TRUE(nul) << ::GetLastError();
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = nul.get();
+    startup.hStdOutput = nul.get();
+    startup.hStdError = standardError;
+    PROCESS_INFORMATION process{};
+    std::wstring commandLine = QuoteArgument(tool.Exe()) + L" in.txt out.html";
+    const std::wstring folder = tool / L"";
+    EXPECT_TRUE(::CreateProcessW(tool.Exe().c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                 CREATE_NO_WINDOW, nullptr, folder.c_str(), &startup, &process))
+        << ::GetLastError();
+    const UniqueHandle thread(process.hThread);
+    return UniqueHandle(process.hProcess);
+}
+
+// A standard error that does not take the crash line (a parent that reads only after the
+// child has ended) must not keep the run from ending with the crash's code. The line's write
+// has about a second; the rest of this bound is for starting a process on a loaded machine.
+TEST(ToolRun, ACrashEndsWithItsCodeWhenStandardErrorTakesNothing) {
+    constexpr DWORD kEndsWithinMs = 10'000;
+    ToolFolder tool(ENERGYCONV_FIXTURE_CRASHES);
+    const StalledPipe standardError;
+    const UniqueHandle run = StartWithStandardError(tool, standardError.writeEnd.get());
+    ASSERT_TRUE(run);
+    const DWORD waited = ::WaitForSingleObject(run.get(), kEndsWithinMs);
+    if (waited != WAIT_OBJECT_0) {
+        ::TerminateProcess(run.get(), 0xDEAD);
+        ::WaitForSingleObject(run.get(), kStepLimitMs);
+    }
+    EXPECT_EQ(waited, WAIT_OBJECT_0)
+        << "the crashed run did not end within " << kEndsWithinMs << " ms";
+    DWORD exitCode = 0;
+    EXPECT_TRUE(::GetExitCodeProcess(run.get(), &exitCode));
+    EXPECT_EQ(exitCode, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
 }
 
 // A library may end the run through its C++ runtime: an exception that escapes a thread of its
