@@ -351,7 +351,7 @@ TEST_F(LogFileTest, ALogAtTheMaximumOrBelowIsNotRenamed) {
 // even when more than four lie beside it.
 TEST_F(LogFileTest, ALineIntoALogAtTheMaximumLeavesTheCopiesAlone) {
     MakeOlderCopies(logPath_, 5);
-    const std::string atTheMaximum = "\xFF\xFE" + WideToUtf16Le(L"full");
+    const std::string atTheMaximum = "\xFF\xFE" + WideToUtf16Le(L"full\r\n");
     MakeFile(logPath_, 0, atTheMaximum);
     AppendLogLine(L"next\r\n", logPath_, static_cast<std::uint32_t>(atTheMaximum.size()));
     EXPECT_EQ(RotatedCopies(logPath_).size(), 5u);
