@@ -33,8 +33,8 @@ struct StalledRun {
 // Runs the tool with `in.xml out.html`, both standard output and standard error a full pipe.
 StalledRun RunWithStalledConsole(const ToolFolder& tool, const FullPipe& pipe) {
     SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    const UniqueFileHandle input(::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ, &inherit,
-                                               OPEN_EXISTING, 0, nullptr));
+    const UniqueFileHandle input(
+        ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING, 0, nullptr));
     STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
@@ -51,7 +51,8 @@ StalledRun RunWithStalledConsole(const ToolFolder& tool, const FullPipe& pipe) {
     }
     const UniqueHandle processHandle(process.hProcess);
     const UniqueHandle threadHandle(process.hThread);
-    run.ended = ::WaitForSingleObject(processHandle.get(), kStalledRunEndsWithinMs) == WAIT_OBJECT_0;
+    run.ended =
+        ::WaitForSingleObject(processHandle.get(), kStalledRunEndsWithinMs) == WAIT_OBJECT_0;
     if (!run.ended) {
         ADD_FAILURE() << "timed out after " << kStalledRunEndsWithinMs
                       << " ms waiting for the run with a stalled console to end";
@@ -76,8 +77,8 @@ TEST(ToolConsole, AStalledConsoleHoldsNeitherTheRunNorItsLogLine) {
          L"Finished successfully"},
         {"failed result", ENERGYCONV_FIXTURE_RESULT, "5", ERROR_ACCESS_DENIED, L"ERROR",
          L"ConvertEnergyDossier failed with: " + GetErrorMessage(ERROR_ACCESS_DENIED)},
-        {"exception", ENERGYCONV_FIXTURE_THROWS_WIDE_TEXT, nullptr, ERROR_FUNCTION_FAILED,
-         L"ERROR", L"Exception 1a: the library gave up"},
+        {"exception", ENERGYCONV_FIXTURE_THROWS_WIDE_TEXT, nullptr, ERROR_FUNCTION_FAILED, L"ERROR",
+         L"Exception 1a: the library gave up"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -96,8 +97,8 @@ TEST(ToolConsole, AStalledConsoleHoldsNeitherTheRunNorItsLogLine) {
         EXPECT_EQ(line->tag, c.tag);
         // The log line is trimmed, its line breaks made blanks; the system text may end in one.
         std::wstring expected = c.message;
-        while (!expected.empty() && (expected.back() == L'\n' || expected.back() == L'\r' ||
-                                     expected.back() == L' ')) {
+        while (!expected.empty() &&
+               (expected.back() == L'\n' || expected.back() == L'\r' || expected.back() == L' ')) {
             expected.pop_back();
         }
         EXPECT_EQ(line->message, expected);
@@ -146,9 +147,18 @@ TEST(ToolConsole, ARunAfterATornLastLineWritesItsLineOnALineOfItsOwn) {
         std::vector<std::wstring> linesBefore;  // what a reader finds of it after the run
     };
     const Case cases[] = {
-        {"torn", L"\xFEFF" L"earlier\r\ntorn off", {L"earlier", L"torn off"}},
-        {"torn after its CR", L"\xFEFF" L"earlier\r\ntorn off\r", {L"earlier", L"torn off\r"}},
-        {"whole", L"\xFEFF" L"earlier\r\n", {L"earlier"}},
+        {"torn",
+         L"\xFEFF"
+         L"earlier\r\ntorn off",
+         {L"earlier", L"torn off"}},
+        {"torn after its CR",
+         L"\xFEFF"
+         L"earlier\r\ntorn off\r",
+         {L"earlier", L"torn off\r"}},
+        {"whole",
+         L"\xFEFF"
+         L"earlier\r\n",
+         {L"earlier"}},
         {"the mark alone", L"\xFEFF", {}},
     };
     for (const Case& c : cases) {

@@ -529,8 +529,10 @@ TEST_F(LogFileTest, AFirstLineAfterATornLastLineStartsOnALineOfItsOwn) {
     };
     const std::string mark = "\xFF\xFE";
     const Case cases[] = {
-        {"torn", mark + WideToUtf16Le(L"one\r\ntw"), mark + WideToUtf16Le(L"one\r\ntw\r\nnext\r\n")},
-        {"torn after its CR", mark + WideToUtf16Le(L"one\r"), mark + WideToUtf16Le(L"one\r\r\nnext\r\n")},
+        {"torn", mark + WideToUtf16Le(L"one\r\ntw"),
+         mark + WideToUtf16Le(L"one\r\ntw\r\nnext\r\n")},
+        {"torn after its CR", mark + WideToUtf16Le(L"one\r"),
+         mark + WideToUtf16Le(L"one\r\r\nnext\r\n")},
         {"whole", mark + WideToUtf16Le(L"one\r\n"), mark + WideToUtf16Le(L"one\r\nnext\r\n")},
         {"the mark alone", mark, mark + WideToUtf16Le(L"next\r\n")},
         {"empty", "", mark + WideToUtf16Le(L"next\r\n")},

@@ -547,8 +547,8 @@ BOOL WINAPI FailTheConsoleStepAfterThisReport(HANDLE, WORD, WORD, DWORD, PSID, W
 CHILD_ROLE(ConsoleStepOutOfMemory) {
     const FunctionInPlace report(&details::SetReportEventFunction,
                                  &FailTheConsoleStepAfterThisReport);
-    StartedLogger logger({.lineFields = LineContext,
-                          .defaultOutputs = OutputConsole | OutputFile | OutputEventLog});
+    StartedLogger logger(
+        {.lineFields = LineContext, .defaultOutputs = OutputConsole | OutputFile | OutputEventLog});
     // Longer than a string holds without the heap, so that the console step allocates.
     LogMessage(LogLevel::Info, L"c", L"first, a text too long to be stored in place");
     LogMessage(LogLevel::Info, L"c", L"second");
