@@ -63,47 +63,56 @@ StalledRun RunWithStalledConsole(const ToolFolder& tool, const FullPipe& pipe) {
     return run;
 }
 
-TEST(ToolConsole, AStalledConsoleHoldsNeitherTheRunNorItsLogLine) {
-    struct Case {
-        const char* name;
-        const char* fixture;
-        const char* result;  // result.txt, for the fixture that returns it
-        DWORD exitCode;
-        const wchar_t* tag;
-        std::wstring message;
-    };
-    const Case cases[] = {
-        {"success", ENERGYCONV_FIXTURE_RESULT, "0", ERROR_SUCCESS, L"INFO ",
-         L"Finished successfully"},
-        {"failed result", ENERGYCONV_FIXTURE_RESULT, "5", ERROR_ACCESS_DENIED, L"ERROR",
-         L"ConvertEnergyDossier failed with: " + GetErrorMessage(ERROR_ACCESS_DENIED)},
-        {"exception", ENERGYCONV_FIXTURE_THROWS_WIDE_TEXT, nullptr, ERROR_FUNCTION_FAILED, L"ERROR",
-         L"Exception 1a: the library gave up"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        ToolFolder tool(c.fixture);
-        if (c.result != nullptr) {
-            ASSERT_TRUE(WriteFileBytes(tool / L"result.txt", c.result));
-        }
-        const FullPipe pipe;
-        const StalledRun run = RunWithStalledConsole(tool, pipe);
-        ASSERT_TRUE(run.ended);
-        EXPECT_EQ(run.exitCode, c.exitCode);
-        const std::vector<std::wstring> lines = ReadLogLines(tool.LogPath());
-        ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
-        const std::optional<ParsedLogLine> line = ParseLogLine(lines[0]);
-        ASSERT_TRUE(line) << testing::PrintToString(lines[0]);
-        EXPECT_EQ(line->tag, c.tag);
-        // The log line is trimmed, its line breaks made blanks; the system text may end in one.
-        std::wstring expected = c.message;
-        while (!expected.empty() &&
-               (expected.back() == L'\n' || expected.back() == L'\r' || expected.back() == L' ')) {
-            expected.pop_back();
-        }
-        EXPECT_EQ(line->message, expected);
+struct StalledCase {
+    const char* name;
+    const char* fixture;
+    const char* result;  // result.txt, for the fixture that returns it
+    DWORD exitCode;
+    const wchar_t* tag;
+    const wchar_t* message;
+    bool withSystemText;  // the message goes on with the exit code's system text
+};
+
+class StalledConsole : public testing::TestWithParam<StalledCase> {};
+
+// One test for each ending, so that their runs of 15 s each go side by side.
+TEST_P(StalledConsole, HoldsNeitherTheRunNorItsLogLine) {
+    const StalledCase& c = GetParam();
+    ToolFolder tool(c.fixture);
+    if (c.result != nullptr) {
+        ASSERT_TRUE(WriteFileBytes(tool / L"result.txt", c.result));
     }
+    const FullPipe pipe;
+    const StalledRun run = RunWithStalledConsole(tool, pipe);
+    ASSERT_TRUE(run.ended);
+    EXPECT_EQ(run.exitCode, c.exitCode);
+    const std::vector<std::wstring> lines = ReadLogLines(tool.LogPath());
+    ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
+    const std::optional<ParsedLogLine> line = ParseLogLine(lines[0]);
+    ASSERT_TRUE(line) << testing::PrintToString(lines[0]);
+    EXPECT_EQ(line->tag, c.tag);
+    std::wstring expected = c.message;
+    if (c.withSystemText) {
+        expected += GetErrorMessage(c.exitCode);
+    }
+    // The log line is trimmed, its line breaks made blanks; the system text may end in one.
+    while (!expected.empty() &&
+           (expected.back() == L'\n' || expected.back() == L'\r' || expected.back() == L' ')) {
+        expected.pop_back();
+    }
+    EXPECT_EQ(line->message, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    ToolConsole, StalledConsole,
+    testing::Values(StalledCase{"Success", ENERGYCONV_FIXTURE_RESULT, "0", ERROR_SUCCESS, L"INFO ",
+                                L"Finished successfully", false},
+                    StalledCase{"FailedResult", ENERGYCONV_FIXTURE_RESULT, "5", ERROR_ACCESS_DENIED,
+                                L"ERROR", L"ConvertEnergyDossier failed with: ", true},
+                    StalledCase{"Exception", ENERGYCONV_FIXTURE_THROWS_WIDE_TEXT, nullptr,
+                                ERROR_FUNCTION_FAILED, L"ERROR",
+                                L"Exception 1a: the library gave up", false}),
+    [](const testing::TestParamInfo<StalledCase>& info) { return std::string(info.param.name); });
 
 // The text the fixture throws: Latin, CJK, a symbol and a character beyond the BMP.
 constexpr wchar_t kTextBeyondCodePage[] = L"Fehler \x540D\x524D \x2713 \xD83D\xDCC4 Ende";
