@@ -13,6 +13,7 @@
 
 #include "bench/plain_conversion.h"
 #include "bench/sample_entry.h"
+#include "logging/log_byte_order_mark.h"
 #include "logging/log_entry.h"
 #include "logging/log_file.h"
 #include "logging/log_line.h"
@@ -40,8 +41,7 @@ void AppendLine(std::wstring logPath, const std::wstring& line) {
     }
     DWORD written = 0;
     if (size.QuadPart == 0) {
-        static constexpr unsigned char kByteOrderMark[] = {0xFF, 0xFE};
-        ::WriteFile(file.get(), kByteOrderMark, sizeof kByteOrderMark, &written, nullptr);
+        ::WriteFile(file.get(), kLogByteOrderMark, sizeof kLogByteOrderMark, &written, nullptr);
     }
     if (::SetFilePointerEx(file.get(), LARGE_INTEGER{}, nullptr, FILE_END)) {
         ::WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size() * sizeof(wchar_t)),

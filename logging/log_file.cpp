@@ -6,9 +6,12 @@
 #include <cstring>
 #include <vector>
 
+#include "logging/log_byte_order_mark.h"
 #include "logging/log_rotation_lock.h"
 #include "logging/rotated_copy_names.h"
+#include "winutil/critical_section.h"
 #include "winutil/file_system.h"
+#include "winutil/no_destructor.h"
 #include "winutil/path_helpers.h"
 
 namespace {
@@ -18,6 +21,62 @@ constexpr size_t kCopiesBeforePruning = 4;
 constexpr size_t kCopiesKept = 3;
 
 std::atomic<details::RotationClock> rotationClock{&::GetLocalTime};
+
+// The log whose end this process knows to be a whole line: the one it last wrote a whole line
+// to. Any other log, and this one after a write of its own came up short, may end in the
+// fragment of a line cut short (a full disk, a process killed during its write), so its end
+// is read once before the next line goes in. Kept for the life of the process: the writer may
+// still be at work while the process exits (logger.cpp says why).
+struct WholeLineEnd {
+    CriticalSection lock;
+    std::wstring logPath;
+};
+NoDestructor<WholeLineEnd> wholeLineEnd;
+
+bool EndKnownWhole(const std::wstring& logPath) {
+    CriticalSectionGuard guard(wholeLineEnd->lock);
+    return wholeLineEnd->logPath == logPath;
+}
+
+void SetEndKnownWhole(const std::wstring& logPath, bool whole) {
+    CriticalSectionGuard guard(wholeLineEnd->lock);
+    if (whole) {
+        wholeLineEnd->logPath = logPath;
+    } else {
+        wholeLineEnd->logPath.clear();
+    }
+}
+
+// Whether the log of `size` bytes ends where a line may start: after a CR LF, or after the
+// byte-order mark alone. The append handle cannot read, so the end is read through a handle of
+// its own; a log that cannot be read is taken to end well, since a guess must not put blank
+// lines into a sound log.
+bool EndsWithWholeLine(const std::wstring& logPath, ULONGLONG size) {
+    static constexpr unsigned char kLineBreak[] = {'\r', 0, '\n', 0};
+    if (size == sizeof kLogByteOrderMark || size >= sizeof kLineBreak) {
+        UniqueFileHandle file;
+        if (CreateFileAPIWrapper(file.put(), GENERIC_READ, kLogFileSharing, nullptr, OPEN_EXISTING,
+                                 0, nullptr, /*notFoundIsSuccess=*/true, /*logErrors=*/false,
+                                 /*logNotFound=*/false, /*created=*/nullptr,
+                                 logPath) != ERROR_SUCCESS ||
+            !file) {
+            return true;
+        }
+        const DWORD tail = size >= sizeof kLineBreak ? sizeof kLineBreak : sizeof kLogByteOrderMark;
+        LARGE_INTEGER offset{};
+        offset.QuadPart = static_cast<LONGLONG>(size - tail);
+        unsigned char bytes[sizeof kLineBreak] = {};
+        DWORD read = 0;
+        if (!::SetFilePointerEx(file.get(), offset, nullptr, FILE_BEGIN) ||
+            !::ReadFile(file.get(), bytes, tail, &read, nullptr) || read != tail) {
+            return true;
+        }
+        return std::memcmp(bytes, tail == sizeof kLineBreak ? kLineBreak : kLogByteOrderMark,
+                           tail) == 0;
+    }
+    // One byte, or three: a fragment.
+    return false;
+}
 
 // NOLINTBEGIN(readability-identifier-naming): fields named as documented
 struct RotatedLogFile {
@@ -155,9 +214,18 @@ void AppendLogLine(const std::wstring& line, const std::wstring& logPath,
         }
     }
     DWORD written = 0;
+    bool whole = true;
+    std::wstring withBreak;
+    const std::wstring* text = &line;
     if (size.QuadPart == 0) {
-        static constexpr unsigned char kByteOrderMark[] = {0xFF, 0xFE};
-        ::WriteFile(file.get(), kByteOrderMark, sizeof kByteOrderMark, &written, nullptr);
+        whole = ::WriteFile(file.get(), kLogByteOrderMark, sizeof kLogByteOrderMark, &written,
+                            nullptr) &&
+                written == sizeof kLogByteOrderMark;
+    } else if (!EndKnownWhole(logPath) &&
+               !EndsWithWholeLine(logPath, static_cast<ULONGLONG>(size.QuadPart))) {
+        // The line starts on a line of its own, so the fragment does not swallow it.
+        withBreak = L"\r\n" + line;
+        text = &withBreak;
     }
     // Redundant on the append-only handle, whose writes land at the end by themselves, but
     // kept: a handle that cannot even be positioned gives up its line before it is written.
@@ -165,8 +233,10 @@ void AppendLogLine(const std::wstring& line, const std::wstring& logPath,
         return;
     }
     // One write for the whole line, so a reader or another writer never sees part of it.
-    ::WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size() * sizeof(wchar_t)),
-                &written, nullptr);
+    const DWORD bytes = static_cast<DWORD>(text->size() * sizeof(wchar_t));
+    whole = ::WriteFile(file.get(), text->data(), bytes, &written, nullptr) && written == bytes &&
+            whole;
+    SetEndKnownWhole(logPath, whole);
 }
 
 UniqueFileHandle RotateLogFile(UniqueFileHandle logFile, const std::wstring& logPath,

@@ -19,6 +19,9 @@ inline constexpr DWORD kLogFileSharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FI
 // Appends one formatted line (its CR LF included) to the log at `logPath`: opens the file,
 // rotates it first when it is larger than `maxLogFileSize`, writes the byte-order mark into
 // an empty file, and writes the line in one call. A line that cannot be written is dropped.
+// Before the process's first line in a log, and after a write of its own came up short, the
+// log's last bytes are read: one that does not end with CR LF (the fragment of a line cut
+// short) gets a CR LF ahead of the line, in the same write.
 void AppendLogLine(const std::wstring& line, const std::wstring& logPath,
                    std::uint32_t maxLogFileSize);
 

@@ -3,12 +3,12 @@
 #include <process.h>
 
 #include <atomic>
-#include <cstdio>
 #include <exception>
 #include <memory>
 
 #include <boost/algorithm/string/replace.hpp>
 
+#include "logging/console_output.h"
 #include "logging/event_ids.h"
 #include "logging/log_file.h"
 #include "logging/log_line.h"
@@ -33,24 +33,6 @@ bool GoesToStandardError(LogLevel level, std::uint32_t lineFields) noexcept {
            (level == LogLevel::Warning || level == LogLevel::Error || level == LogLevel::Critical);
 }
 
-void WriteToConsole(const LogEntry& entry, std::uint32_t lineFields) {
-    const bool toError = GoesToStandardError(entry.Level, lineFields);
-    FILE* stream = toError ? stderr : stdout;
-    // A real console gets the UTF-16 text as it is, so no character is lost to a code page;
-    // redirected output goes through the C runtime and the locale the tool selected.
-    const HANDLE handle = ::GetStdHandle(toError ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE);
-    DWORD mode = 0;
-    if (handle != nullptr && handle != INVALID_HANDLE_VALUE && ::GetConsoleMode(handle, &mode)) {
-        std::fflush(stream);
-        const std::wstring line = entry.Message + L"\n";
-        DWORD written = 0;
-        ::WriteConsoleW(handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
-        return;
-    }
-    std::fwprintf(stream, L"%ls\n", entry.Message.c_str());
-    std::fflush(stream);
-}
-
 void ReportToEventLog(const LogEntry& entry, HANDLE eventSource) {
     WORD type = 0;
     DWORD id = 0;
@@ -72,10 +54,9 @@ void RunOutputStep(Step&& step) noexcept {
     }
 }
 
-void WriteEntry(const LogEntry& entry, const WriteSettings& settings) {
-    if ((settings.outputs & OutputConsole) != 0) {
-        RunOutputStep([&] { WriteToConsole(entry, settings.lineFields); });
-    }
+// The file and event steps of an entry, under LoggerLock; returns the standard handle of the
+// console step, which runs after the lock is left, or 0 when the entry has none.
+DWORD WriteEntryUnderLock(const LogEntry& entry, const WriteSettings& settings) {
     if ((settings.outputs & OutputFile) != 0) {
         RunOutputStep([&] {
             AppendLogLine(FormatLogLine(entry, settings.lineFields), settings.logFilePath,
@@ -86,6 +67,11 @@ void WriteEntry(const LogEntry& entry, const WriteSettings& settings) {
         entry.Level >= LogLevel::Info) {
         RunOutputStep([&] { ReportToEventLog(entry, settings.eventSource); });
     }
+    if ((settings.outputs & OutputConsole) == 0) {
+        return 0;
+    }
+    return GoesToStandardError(entry.Level, settings.lineFields) ? STD_ERROR_HANDLE
+                                                                 : STD_OUTPUT_HANDLE;
 }
 
 }  // namespace
@@ -131,10 +117,21 @@ void Logger::LoggerThreadLoop() {
             }
             return;  // the stop request, or a queue that cannot be waited on
         }
-        CriticalSectionGuard lock(LoggerLock());
-        const std::uint32_t outputs =
-            entry->Outputs == UseDefaultOutputs ? DefaultOutputs : entry->Outputs;
-        WriteEntry(*entry, {EventSource.get(), LineFields, outputs, LogFilePath, MaxLogFileSize});
+        DWORD console = 0;
+        {
+            CriticalSectionGuard lock(LoggerLock());
+            const std::uint32_t outputs =
+                entry->Outputs == UseDefaultOutputs ? DefaultOutputs : entry->Outputs;
+            console = WriteEntryUnderLock(
+                *entry, {EventSource.get(), LineFields, outputs, LogFilePath, MaxLogFileSize});
+        }
+        // Last and without LoggerLock: a console that takes nothing (a full pipe nobody reads,
+        // a window paused by a selection) then holds neither the entry's line in the log nor
+        // any thread that logs, nor StopLogger, which takes LoggerLock to queue its request.
+        // One writer takes the entries in turn, so each output still gets them in order.
+        if (console != 0) {
+            RunOutputStep([&] { WriteConsoleLine(console, entry->Message); });
+        }
         entry.reset();
     }
 }

@@ -1,5 +1,5 @@
-// The writer thread: takes entries from the queue and writes them to the console, the log
-// file and the event log.
+// The writer thread: takes entries from the queue and writes each to the log file and the
+// event log under LoggerLock, then to the console after leaving it.
 #pragma once
 
 #include <string>

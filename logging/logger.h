@@ -24,9 +24,11 @@ inline constexpr std::uint32_t kDefaultMaxLogFileSize = 0xA00000;
 //     TheLogger().MinimumLevel = LogLevel::Debug;
 //
 // The lock is recursive, so code that holds it may call code that takes it again. Submitters
-// hold it while they filter and capture an entry, the writer thread for the whole handling of
-// one entry, StartLogger and StopLogger while they change the record; so a change is seen by
-// the next submission and the next entry written, never halfway through one. Queue guards
+// hold it while they filter and capture an entry, the writer thread while it reads the
+// settings for one entry and writes it to the log file and the event log (not while it writes
+// it to the console, which may block for as long as nobody reads it), StartLogger and
+// StopLogger while they change the record; so a change is seen by the next submission and the
+// next entry written, never halfway through one. Queue guards
 // itself with its own mutex. Lock order: LoggerLock before the queue's mutex, never the other
 // way round.
 // NOLINTBEGIN(readability-identifier-naming): fields named as documented, read by name
@@ -50,8 +52,9 @@ struct Logger {
     // Not guarded by LoggerLock: the queue has its own mutex.
     LogQueue Queue;
 
-    // The writer thread's loop: runs until the stop request or a failed queue wait. Defined
-    // with the writer's outputs in log_writer.cpp.
+    // The writer thread's loop: runs until the stop request or a failed queue wait. A member,
+    // so that the record's one consumer sits with its fields; it lives in log_writer.cpp,
+    // beside the three outputs it drives and the thread procedure that runs it.
     void LoggerThreadLoop();
 };
 // NOLINTEND(readability-identifier-naming)

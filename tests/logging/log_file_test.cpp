@@ -351,7 +351,7 @@ TEST_F(LogFileTest, ALogAtTheMaximumOrBelowIsNotRenamed) {
 // even when more than four lie beside it.
 TEST_F(LogFileTest, ALineIntoALogAtTheMaximumLeavesTheCopiesAlone) {
     MakeOlderCopies(logPath_, 5);
-    const std::string atTheMaximum = "\xFF\xFE" + WideToUtf16Le(L"full");
+    const std::string atTheMaximum = "\xFF\xFE" + WideToUtf16Le(L"full\r\n");
     MakeFile(logPath_, 0, atTheMaximum);
     AppendLogLine(L"next\r\n", logPath_, static_cast<std::uint32_t>(atTheMaximum.size()));
     EXPECT_EQ(RotatedCopies(logPath_).size(), 5u);
@@ -416,6 +416,136 @@ TEST_F(LogFileTest, ALogPathBeyondTheClassicLimitOpensRotatesAndPrunes) {
     EXPECT_EQ(SizeOf(reopened.get()), 0);
     EXPECT_EQ(RotatedCopies(path).size(), 3u);
     EXPECT_FALSE(Exists(folder + L"\\" + older[3]));
+}
+
+}  // namespace
+
+namespace {
+
+// The handles this process has open. Wine's GetProcessHandleCount reports none, so there
+// they are counted in the system's handle table (SystemExtendedHandleInformation, 64), which
+// Wine fills.
+DWORD OpenHandleCount() {
+    DWORD count = 0;
+    if (::GetProcessHandleCount(::GetCurrentProcess(), &count) && count != 0) {
+        return count;
+    }
+    struct HandleEntry {
+        void* object;
+        ULONG_PTR processId;
+        ULONG_PTR handle;
+        ULONG access;
+        USHORT creatorBackTraceIndex;
+        USHORT objectTypeIndex;
+        ULONG attributes;
+        ULONG reserved;
+    };
+    struct HandleTable {
+        ULONG_PTR count;
+        ULONG_PTR reserved;
+        HandleEntry entries[1];
+    };
+    using QuerySystemInformation = LONG(WINAPI*)(int, void*, ULONG, ULONG*);
+    const auto query = reinterpret_cast<QuerySystemInformation>(reinterpret_cast<void*>(
+        ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
+    if (query == nullptr) {
+        ADD_FAILURE() << "no NtQuerySystemInformation";
+        return 0;
+    }
+    constexpr LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004);
+    std::vector<ULONG_PTR> buffer(1 << 16);
+    LONG status = 0;
+    ULONG needed = 0;
+    while ((status = query(64, buffer.data(), static_cast<ULONG>(buffer.size() * sizeof(ULONG_PTR)),
+                           &needed)) == kInfoLengthMismatch) {
+        buffer.resize(buffer.size() * 2);
+    }
+    if (status != 0) {
+        ADD_FAILURE() << "the handle table cannot be read: " << std::hex << status;
+        return 0;
+    }
+    const auto* table = reinterpret_cast<const HandleTable*>(buffer.data());
+    for (ULONG_PTR i = 0; i < table->count; ++i) {
+        count += table->entries[i].processId == ::GetCurrentProcessId() ? 1 : 0;
+    }
+    return count;
+}
+
+// The bytes of the process heap in use. A search that is never closed keeps its buffer
+// there, on Windows with its handle, under Wine alone: Wine closes the search's own handle once
+// the enumeration has reached its end.
+SIZE_T BusyHeapBytes() {
+    const HANDLE heap = ::GetProcessHeap();
+    SIZE_T busy = 0;
+    if (!::HeapLock(heap)) {
+        ADD_FAILURE() << "HeapLock failed with " << ::GetLastError();
+        return 0;
+    }
+    PROCESS_HEAP_ENTRY entry{};
+    while (::HeapWalk(heap, &entry)) {
+        if ((entry.wFlags & PROCESS_HEAP_ENTRY_BUSY) != 0) {
+            busy += entry.cbData;
+        }
+    }
+    ::HeapUnlock(heap);
+    return busy;
+}
+
+TEST_F(LogFileTest, RotationsWithPruningLeaveNoSearchOpen) {
+    // One round first, which leaves the three copies kept: whatever a first call sets up for
+    // good (a loaded library's handles) is counted in both figures.
+    MakeOlderCopies(logPath_, 4);
+    MakeFile(logPath_, 0, "full");
+    ASSERT_TRUE(RotateLogFile(OpenLogFile(logPath_), logPath_, kMaximum));
+    constexpr int kRounds = 200;
+    const DWORD handlesBefore = OpenHandleCount();
+    ASSERT_GT(handlesBefore, 0u);
+    const SIZE_T heapBefore = BusyHeapBytes();
+    for (int round = 0; round < kRounds; ++round) {
+        // Two older copies more each round: with the three kept and the new one, six match
+        // the pattern, so each rotation prunes.
+        WriteOlderCopy(logPath_, 100 + 2 * round);
+        WriteOlderCopy(logPath_, 101 + 2 * round);
+        MakeFile(logPath_, 0, "full");
+        ASSERT_TRUE(RotateLogFile(OpenLogFile(logPath_), logPath_, kMaximum));
+        ASSERT_EQ(RotatedCopies(logPath_).size(), 3u);
+    }
+    const DWORD handlesAfter = OpenHandleCount();
+    const SIZE_T heapAfter = BusyHeapBytes();
+    // A round that leaks one handle grows the count by 200.
+    EXPECT_LT(handlesAfter, handlesBefore + kRounds / 2) << handlesBefore << " before";
+    // A search's buffer takes kilobytes; 200 of them, far more than this.
+    EXPECT_LT(heapAfter, heapBefore + 256 * 1024) << heapBefore << " before";
+}
+
+// A maximum that no log of these tests reaches.
+constexpr std::uint32_t kNoRotationHere = 0xFFFFFFFF;
+
+TEST_F(LogFileTest, AFirstLineAfterATornLastLineStartsOnALineOfItsOwn) {
+    struct Case {
+        const char* name;
+        std::string before;
+        std::string after;  // once "next\r\n" is appended
+    };
+    const std::string mark = "\xFF\xFE";
+    const Case cases[] = {
+        {"torn", mark + WideToUtf16Le(L"one\r\ntw"),
+         mark + WideToUtf16Le(L"one\r\ntw\r\nnext\r\n")},
+        {"torn after its CR", mark + WideToUtf16Le(L"one\r"),
+         mark + WideToUtf16Le(L"one\r\r\nnext\r\n")},
+        {"whole", mark + WideToUtf16Le(L"one\r\n"), mark + WideToUtf16Le(L"one\r\nnext\r\n")},
+        {"the mark alone", mark, mark + WideToUtf16Le(L"next\r\n")},
+        {"empty", "", mark + WideToUtf16Le(L"next\r\n")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        // A log of its own for each row: its end is read before the process's first line.
+        const TempDir rowDir;
+        const std::wstring rowLogPath = rowDir / L"tool.exe.log";
+        ASSERT_TRUE(WriteFileBytes(rowLogPath, c.before));
+        AppendLogLine(L"next\r\n", rowLogPath, kNoRotationHere);
+        EXPECT_EQ(ReadFileBytes(rowLogPath), c.after);
+    }
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "logging/log_writer.h"
 
+#include <atomic>
+#include <chrono>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -11,12 +13,15 @@
 #include "logging/log_message.h"
 #include "logging/logger.h"
 #include "logging/logger_control.h"
+#include "tests/app/full_pipe.h"
 #include "tests/support/common/entry_tally.h"
 #include "tests/support/common/file_io.h"
+#include "tests/support/common/function_in_place.h"
 #include "tests/support/common/parsed_log_line.h"
 #include "tests/support/common/temp_dir.h"
 #include "tests/support/common/wine_detect.h"
 #include "tests/support/gtest/child_role.h"
+#include "tests/support/gtest/failing_allocation.h"
 #include "tests/support/gtest/joined_threads.h"
 #include "tests/support/gtest/log_reader.h"
 #include "tests/support/gtest/logger_in_folder.h"
@@ -469,6 +474,100 @@ TEST(WriterConsole, SendsEverythingToStandardOutputWithoutLevels) {
     ASSERT_EQ(child.exitCode, 0u) << child.stdOut << child.stdErr;
     EXPECT_EQ(LoggerOutput(child.stdOut), Lines({0, 1, 2, 3, 4, 5, 7}));
     EXPECT_EQ(LoggerOutput(child.stdErr), "");
+}
+
+// A standard handle of the process replaced for the life of the object.
+class StdHandleInPlace {
+  public:
+    StdHandleInPlace(DWORD which, HANDLE replacement) noexcept
+        : which_(which), saved_(::GetStdHandle(which)) {
+        ::SetStdHandle(which_, replacement);
+    }
+    ~StdHandleInPlace() { ::SetStdHandle(which_, saved_); }
+    StdHandleInPlace(const StdHandleInPlace&) = delete;
+    StdHandleInPlace& operator=(const StdHandleInPlace&) = delete;
+
+  private:
+    DWORD which_;
+    HANDLE saved_;
+};
+
+TEST(WriterConsole, AConsoleThatTakesNothingHoldsNeitherTheLogLineNorAThreadThatLogs) {
+    FullPipe pipe;
+    const StdHandleInPlace output(STD_OUTPUT_HANDLE, pipe.WriteEnd());
+    StartedLogger logger({.lineFields = LineContext, .defaultOutputs = OutputConsole | OutputFile});
+    const UniqueHandle writer = DuplicateWriterThread();
+    ASSERT_TRUE(writer);
+    LogMessage(LogLevel::Info, L"c", L"stalled");
+    // The writer now waits in the entry's console step, for as long as nobody reads the pipe.
+    WaitUntilLogHolds(logger.LogPath(), 1, kStepLimitMs);
+
+    // Another thread logs and changes a setting meanwhile, which takes LoggerLock.
+    auto other = StartOnThread([] {
+        LogMessage(LogLevel::Info, L"c", L"meanwhile");
+        CriticalSectionGuard lock(LoggerLock());
+        return TheLogger().MinimumLevel;
+    });
+    if (!ReadyWithin(other, kStepLimitMs)) {
+        FailHungWait(kStepLimitMs, "a thread to log while the console takes nothing");
+    }
+    EXPECT_EQ(other.get(), LogLevel::Debug);
+
+    // The stop meets a writer still at work: it waits its whole 15 s, then goes on.
+    const auto stopStarted = std::chrono::steady_clock::now();
+    StopLogger();
+    const auto stopMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - stopStarted)
+                            .count();
+    EXPECT_GE(stopMs, 14'500) << "the stop gave up on the writer early";
+    EXPECT_LE(stopMs, 60'000) << "the stop waited for the console";
+
+    // The pipe breaks: the waiting write fails, and the writer goes on and ends at the stop.
+    pipe.Break();
+    if (::WaitForSingleObject(writer.get(), kWorkLimitMs) != WAIT_OBJECT_0) {
+        FailHungWait(kWorkLimitMs, "the writer to end once its console broke");
+    }
+    EXPECT_EQ(ReadLogLines(logger.LogPath()),
+              (std::vector<std::wstring>{L"c,stalled", L"c,meanwhile"}));
+}
+
+// The console step of the first entry reported to the event log runs out of memory: the
+// report arms the failure of the writer thread's next allocation, the console step's.
+std::atomic<bool> failNextConsoleStep{true};
+
+BOOL WINAPI FailTheConsoleStepAfterThisReport(HANDLE, WORD, WORD, DWORD, PSID, WORD, DWORD,
+                                              LPCWSTR*, LPVOID) {
+    if (failNextConsoleStep.exchange(false)) {
+        FailAllocation(0);
+    }
+    return TRUE;
+}
+
+// Its stdout holds the console lines; exit code 0 only when the allocation did fail.
+CHILD_ROLE(ConsoleStepOutOfMemory) {
+    const FunctionInPlace report(&details::SetReportEventFunction,
+                                 &FailTheConsoleStepAfterThisReport);
+    StartedLogger logger(
+        {.lineFields = LineContext, .defaultOutputs = OutputConsole | OutputFile | OutputEventLog});
+    // Longer than a string holds without the heap, so that the console step allocates.
+    LogMessage(LogLevel::Info, L"c", L"first, a text too long to be stored in place");
+    LogMessage(LogLevel::Info, L"c", L"second");
+    WaitUntilLogHolds(logger.LogPath(), 2, kStepLimitMs);
+    StopLogger();
+    EXPECT_TRUE(AllocationFailed());
+    EXPECT_EQ(ReadLogLines(logger.LogPath()),
+              (std::vector<std::wstring>{L"c,first, a text too long to be stored in place",
+                                         L"c,second"}));
+    return 0;
+}
+
+TEST(WriterConsole, AConsoleStepOutOfMemoryLosesItsLineOnly) {
+    const ChildResult child = RunChildRole(L"ConsoleStepOutOfMemory", L"");
+    ASSERT_FALSE(child.timedOut);
+    EXPECT_EQ(child.exitCode, 0u) << child.stdOut << child.stdErr;
+    // The failed step wrote nothing; the writer went on with the next entry.
+    EXPECT_NE(child.stdOut.find("second\r\n"), std::string::npos) << child.stdOut;
+    EXPECT_EQ(child.stdOut.find("first"), std::string::npos) << child.stdOut;
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <mutex>
@@ -285,6 +286,7 @@ TEST(StopLogger, GoesOnWhenTheWriterCannotFinishInTime) {
         }
     }
 
+    const auto stopStarted = std::chrono::steady_clock::now();
     auto stop = StartOnThread([] {
         StopLogger();
         return slowReportsDone.load();
@@ -293,8 +295,14 @@ TEST(StopLogger, GoesOnWhenTheWriterCannotFinishInTime) {
     if (!ReadyWithin(stop, kWorkLimitMs)) {
         FailHungWait(kWorkLimitMs, "StopLogger to return");
     }
+    const auto stopMs = std::chrono::duration_cast<std::chrono::milliseconds>(
+                            std::chrono::steady_clock::now() - stopStarted)
+                            .count();
     const int reportedByThen = stop.get();
     EXPECT_LT(reportedByThen, kSlowEntries) << "StopLogger waited until every entry was written";
+    // A writer still at work gets the stop's whole 15 s, and no more than a report beyond.
+    EXPECT_GE(stopMs, 14'500) << "StopLogger gave up on the writer early";
+    EXPECT_LE(stopMs, 60'000) << "StopLogger waited past its bound";
     const Handles after = Snapshot();
     EXPECT_EQ(after.writer, nullptr);
     EXPECT_EQ(after.eventSource, nullptr);

@@ -1,0 +1,61 @@
+#include "logging/console_output.h"
+
+#include <locale.h>
+
+#include "winutil/text_encoding.h"
+
+namespace {
+
+// The C runtime's "C" locale reports no code page; its conversion is Latin-1's.
+constexpr UINT kLatin1CodePage = 28591;
+
+bool WriteAll(HANDLE handle, const char* data, size_t size) {
+    while (size > 0) {
+        const DWORD chunk = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
+        DWORD written = 0;
+        if (!::WriteFile(handle, data, chunk, &written, nullptr) || written == 0) {
+            return false;
+        }
+        data += written;
+        size -= written;
+    }
+    return true;
+}
+
+}  // namespace
+
+UINT details::ConsoleCodePage() noexcept {
+    const UINT codePage = ___lc_codepage_func();
+    return codePage != 0 ? codePage : kLatin1CodePage;
+}
+
+std::string details::ConsoleBytes(std::wstring_view message, UINT codePage) {
+    std::string converted;
+    WideToMultiByte(message, codePage, /*strict=*/false, converted);
+    std::string bytes;
+    bytes.reserve(converted.size() + 2);
+    for (const char c : converted) {
+        if (c == '\n') {
+            bytes.push_back('\r');
+        }
+        bytes.push_back(c);
+    }
+    bytes.append("\r\n");
+    return bytes;
+}
+
+void WriteConsoleLine(DWORD stdHandle, const std::wstring& message) {
+    const HANDLE handle = ::GetStdHandle(stdHandle);
+    if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
+        return;
+    }
+    DWORD mode = 0;
+    if (::GetConsoleMode(handle, &mode)) {
+        const std::wstring line = message + L"\n";
+        DWORD written = 0;
+        ::WriteConsoleW(handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+        return;
+    }
+    const std::string bytes = details::ConsoleBytes(message, details::ConsoleCodePage());
+    WriteAll(handle, bytes.data(), bytes.size());
+}
