@@ -94,9 +94,12 @@ class RunningChildren {
         }
         for (size_t i = 0; i < children_.size(); ++i) {
             const Child& child = *children_[i];
-            EXPECT_TRUE(child.named || (child.startFailure.empty() && !child.result.timedOut &&
-                                        child.result.exitCode == 0))
-                << "child " << i << " (" << child.role << "): " << Describe(child);
+            const bool succeeded =
+                child.startFailure.empty() && !child.result.timedOut && child.result.exitCode == 0;
+            if (!succeeded && !child.named) {
+                ADD_FAILURE() << "child " << i << " (" << child.role
+                              << ") failed: " << Describe(child);
+            }
         }
         children_.clear();
     }
