@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include "logging/log_file.h"
+#include "tests/stress/running_children.h"
 #include "tests/support/common/file_io.h"
 #include "tests/support/common/log_reader.h"
 #include "tests/support/common/temp_dir.h"
@@ -128,27 +129,31 @@ TEST(SharedLogRotation, ABurstOfRunsMovesOnlyTheFullLogAsideAndKeepsIt) {
         ::CreateSemaphoreW(nullptr, 0, kProcesses, StartObjectName(L"ready").c_str()));
     ASSERT_TRUE(ready) << ::GetLastError();
 
-    std::vector<ChildResult> results(kProcesses);
-    TestThreads starters;
+    RunningChildren burst;
     for (int p = 0; p < kProcesses; ++p) {
-        starters.Start([&, p] {
-            results[p] = RunChildRole(L"RotationBurst", {StartObjectName(L""), dir.Path()});
-        });
+        burst.Start(L"RotationBurst", {StartObjectName(L""), dir.Path()});
     }
-    // Each round starts once every process has finished the one before and waits for it.
-    for (int round = 0; round < kRounds; ++round) {
-        for (int p = 0; p < kProcesses; ++p) {
-            if (::WaitForSingleObject(ready.get(), kWorkLimitMs) != WAIT_OBJECT_0) {
-                FailHungWait(kWorkLimitMs, "the processes of the burst to be ready for round " +
-                                               std::to_string(round));
-            }
+    // Each round starts once every process has finished the one before and waits for it. A
+    // process that has ended before the last round fails the test at once; the others are
+    // then let through the rounds left, so that they end.
+    bool allReady = true;
+    for (int round = 0; round < kRounds && allReady; ++round) {
+        for (int p = 0; p < kProcesses && allReady; ++p) {
+            allReady = burst.WaitForSignal(
+                ready.get(), kWorkLimitMs,
+                "the processes of the burst to be ready for round " + std::to_string(round));
         }
-        ::SetEvent(starts[round].get());
+        if (!allReady) {
+            for (const UniqueHandle& start : starts) {
+                ::SetEvent(start.get());
+            }
+        } else {
+            ::SetEvent(starts[round].get());
+        }
     }
-    starters.JoinWithin(kBurstLimitMs, "the processes of the burst to end");
-    for (const ChildResult& result : results) {
-        ASSERT_FALSE(result.timedOut);
-        ASSERT_EQ(result.exitCode, 0u) << result.stdOut << result.stdErr;
+    burst.JoinWithin(kBurstLimitMs, "the processes of the burst to end");
+    if (HasFailure()) {
+        return;  // what failed is named above; the logs of a broken burst say nothing more
     }
 
     for (int round = 0; round < kRounds; ++round) {

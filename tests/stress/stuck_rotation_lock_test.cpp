@@ -15,6 +15,7 @@
 #include "logging/log_rotation_lock.h"
 #include "logging/logger.h"
 #include "logging/logger_control.h"
+#include "tests/stress/running_children.h"
 #include "tests/support/common/entry_tally.h"
 #include "tests/support/common/file_io.h"
 #include "tests/support/common/function_in_place.h"
@@ -81,19 +82,16 @@ class LockHolder {
           release_(::CreateEventW(nullptr, TRUE, FALSE,
                                   HolderEventName(::GetCurrentProcessId(), L"release").c_str())) {
         EXPECT_TRUE(held_ && release_) << ::GetLastError();
-        thread_.Start([this, logPath] {
-            result_ = RunChildRole(L"HoldRotationLock",
-                                   {std::to_wstring(::GetCurrentProcessId()), logPath});
-        });
-        if (::WaitForSingleObject(held_.get(), kWorkLimitMs) != WAIT_OBJECT_0) {
-            FailHungWait(kWorkLimitMs, "the holder process to take the rotation lock");
-        }
+        holder_.Start(L"HoldRotationLock", {std::to_wstring(::GetCurrentProcessId()), logPath});
+        // A holder that ends first has failed the test, naming its exit; the test then goes on
+        // without the lock held and fails there as well, but nothing waits for it any more.
+        (void)holder_.WaitForSignal(held_.get(), kWorkLimitMs,
+                                    "the holder process to take the rotation lock");
     }
 
     ~LockHolder() {
         ::SetEvent(release_.get());
-        thread_.JoinWithin(kWorkLimitMs, "the holder process to end");
-        EXPECT_EQ(result_.exitCode, 0u) << result_.stdOut << result_.stdErr;
+        holder_.JoinWithin(kWorkLimitMs, "the holder process to end");
     }
 
     LockHolder(const LockHolder&) = delete;
@@ -102,8 +100,7 @@ class LockHolder {
   private:
     UniqueHandle held_;
     UniqueHandle release_;
-    ChildResult result_;
-    TestThreads thread_;
+    RunningChildren holder_;
 };
 
 // A log of older lines just over the maximum, as UTF-16 bytes.

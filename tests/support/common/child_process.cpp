@@ -6,9 +6,21 @@
 
 #include "tests/support/common/file_io.h"
 #include "tests/support/common/temp_dir.h"
+#include "winutil/critical_section.h"
+#include "winutil/no_destructor.h"
 #include "winutil/unique_handle.h"
 
 namespace {
+
+// Held around each process start, so that this process starts one child at a time. Under
+// Wine a child started while another thread starts one can inherit the other's connection
+// to the Wine server; when that other start then fails, it is not seen to have failed until
+// the child holding the connection has ended, and CreateProcessW waits that long. Started
+// one at a time, a failed start fails at once, and is tried again below.
+CriticalSection& ProcessStartLock() {
+    static NoDestructor<CriticalSection> lock;
+    return *lock;
+}
 
 // Environment block of the test, with the overrides applied; sorted case-insensitively as
 // Windows expects.
@@ -111,13 +123,20 @@ ChildResult RunChild(const std::wstring& exe, const std::vector<std::wstring>& a
         startup.hStdError = err.get();
         PROCESS_INFORMATION process{};
         std::wstring mutableCommandLine = commandLine;
-        const auto started = std::chrono::steady_clock::now();
-        if (!::CreateProcessW(
+        std::chrono::steady_clock::time_point started;
+        BOOL created = FALSE;
+        DWORD error = ERROR_SUCCESS;
+        {
+            const CriticalSectionGuard oneStartAtATime(ProcessStartLock());
+            started = std::chrono::steady_clock::now();
+            created = ::CreateProcessW(
                 exe.c_str(), mutableCommandLine.data(), nullptr, nullptr, TRUE,
                 CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
                 options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str(),
-                &startup, &process)) {
-            const DWORD error = ::GetLastError();
+                &startup, &process);
+            error = ::GetLastError();
+        }
+        if (!created) {
             if (error == ERROR_INTERNAL_ERROR && attempt < 3) {
                 ::Sleep(500);
                 continue;

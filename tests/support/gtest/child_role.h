@@ -9,6 +9,10 @@
 
 #include "tests/support/common/child_process.h"
 
+// The variable that names the start marker: the first thing a test binary does is create that
+// file, so that a start that fails without it provably never reached the program.
+inline constexpr const wchar_t* kStartMarkerVariable = L"ENERGYCONV_START_MARKER";
+
 // The body of a role: gets the arguments of the command line after the role's name, in their
 // order, each as it was given, and the first of them on its own (empty without any) for the
 // roles that take one; returns the exit code. GoogleTest's assertions work inside it; any
@@ -30,7 +34,9 @@ bool RegisterChildRole(const wchar_t* name, ChildRoleFunction function);
                         [[maybe_unused]] const std::vector<std::wstring>& arguments)
 
 // Starts this test binary in `role` with `arguments`, each passed as it is (blanks, bars and
-// quotes included), and collects what it did.
+// quotes included), and collects what it did. A start that provably never reached the program
+// (failed without its start marker, without output, and on standard error nothing but Wine's
+// client failing) is tried again, three starts in all.
 ChildResult RunChildRole(const std::wstring& role, const std::vector<std::wstring>& arguments,
                          const ChildOptions& options = {});
 // The same with one argument.

@@ -6,8 +6,9 @@
 #include "tests/support/gtest/child_role.h"
 
 int wmain(int argc, wchar_t** argv) {
-    // First thing: tell the Wine launcher that the program was reached (see wine-run.sh).
-    if (const wchar_t* marker = _wgetenv(L"ENERGYCONV_START_MARKER"); marker && *marker) {
+    // First thing: tell the Wine launcher (see wine-run.sh), or the test that started this
+    // binary in a child role, that the program was reached.
+    if (const wchar_t* marker = _wgetenv(kStartMarkerVariable); marker && *marker) {
         if (FILE* f = _wfopen(marker, L"wb")) {
             std::fclose(f);
         }
