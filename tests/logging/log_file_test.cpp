@@ -422,53 +422,13 @@ TEST_F(LogFileTest, ALogPathBeyondTheClassicLimitOpensRotatesAndPrunes) {
 
 namespace {
 
-// The handles this process has open. Wine's GetProcessHandleCount reports none, so there
-// they are counted in the system's handle table (SystemExtendedHandleInformation, 64), which
-// Wine fills.
+// The handles this process has open, or 0 where the system does not say: Wine's
+// GetProcessHandleCount reports none. (Its handle table, read through NtQuerySystemInformation,
+// crashed Wine's server while other processes came and went under ctest -j 45, and every
+// later test of the run hung; so under Wine the heap figure below alone tells.)
 DWORD OpenHandleCount() {
     DWORD count = 0;
-    if (::GetProcessHandleCount(::GetCurrentProcess(), &count) && count != 0) {
-        return count;
-    }
-    struct HandleEntry {
-        void* object;
-        ULONG_PTR processId;
-        ULONG_PTR handle;
-        ULONG access;
-        USHORT creatorBackTraceIndex;
-        USHORT objectTypeIndex;
-        ULONG attributes;
-        ULONG reserved;
-    };
-    struct HandleTable {
-        ULONG_PTR count;
-        ULONG_PTR reserved;
-        HandleEntry entries[1];
-    };
-    using QuerySystemInformation = LONG(WINAPI*)(int, void*, ULONG, ULONG*);
-    const auto query = reinterpret_cast<QuerySystemInformation>(reinterpret_cast<void*>(
-        ::GetProcAddress(::GetModuleHandleW(L"ntdll.dll"), "NtQuerySystemInformation")));
-    if (query == nullptr) {
-        ADD_FAILURE() << "no NtQuerySystemInformation";
-        return 0;
-    }
-    constexpr LONG kInfoLengthMismatch = static_cast<LONG>(0xC0000004);
-    std::vector<ULONG_PTR> buffer(1 << 16);
-    LONG status = 0;
-    ULONG needed = 0;
-    while ((status = query(64, buffer.data(), static_cast<ULONG>(buffer.size() * sizeof(ULONG_PTR)),
-                           &needed)) == kInfoLengthMismatch) {
-        buffer.resize(buffer.size() * 2);
-    }
-    if (status != 0) {
-        ADD_FAILURE() << "the handle table cannot be read: " << std::hex << status;
-        return 0;
-    }
-    const auto* table = reinterpret_cast<const HandleTable*>(buffer.data());
-    for (ULONG_PTR i = 0; i < table->count; ++i) {
-        count += table->entries[i].processId == ::GetCurrentProcessId() ? 1 : 0;
-    }
-    return count;
+    return ::GetProcessHandleCount(::GetCurrentProcess(), &count) ? count : 0;
 }
 
 // The bytes of the process heap in use. A search that is never closed keeps its buffer
@@ -499,7 +459,6 @@ TEST_F(LogFileTest, RotationsWithPruningLeaveNoSearchOpen) {
     ASSERT_TRUE(RotateLogFile(OpenLogFile(logPath_), logPath_, kMaximum));
     constexpr int kRounds = 200;
     const DWORD handlesBefore = OpenHandleCount();
-    ASSERT_GT(handlesBefore, 0u);
     const SIZE_T heapBefore = BusyHeapBytes();
     for (int round = 0; round < kRounds; ++round) {
         // Two older copies more each round: with the three kept and the new one, six match
@@ -513,7 +472,9 @@ TEST_F(LogFileTest, RotationsWithPruningLeaveNoSearchOpen) {
     const DWORD handlesAfter = OpenHandleCount();
     const SIZE_T heapAfter = BusyHeapBytes();
     // A round that leaks one handle grows the count by 200.
-    EXPECT_LT(handlesAfter, handlesBefore + kRounds / 2) << handlesBefore << " before";
+    if (handlesBefore != 0) {
+        EXPECT_LT(handlesAfter, handlesBefore + kRounds / 2) << handlesBefore << " before";
+    }
     // A search's buffer takes kilobytes; 200 of them, far more than this.
     EXPECT_LT(heapAfter, heapBefore + 256 * 1024) << heapBefore << " before";
 }
