@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/app/full_pipe.h"
 #include "tests/app/tool_folder.h"
 #include "tests/support/common/build_tree.h"
 #include "tests/support/common/child_process.h"
@@ -241,35 +242,6 @@ TEST(ToolRun, ACrashInsideTheLibraryEndsTheRunWithItsCodeAndOneLine) {
     }
 }
 
-// An inheritable pipe whose buffer is full and that nobody reads: a write to it blocks until
-// the pipe is closed. The read end stays here, unread.
-struct StalledPipe {
-    StalledPipe() {
-        SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-        EXPECT_TRUE(::CreatePipe(readEnd.put(), writeEnd.put(), &inherit, 4096))
-            << ::GetLastError();
-        // Filled without blocking, then back to blocking writes for the one who inherits it.
-        DWORD mode = PIPE_NOWAIT;
-        EXPECT_TRUE(::SetNamedPipeHandleState(writeEnd.get(), &mode, nullptr, nullptr))
-            << ::GetLastError();
-        const std::string block(1024, 'x');
-        DWORD written = 1;
-        for (int i = 0; i < 1024 && written != 0; ++i) {
-            written = 0;
-            EXPECT_TRUE(::WriteFile(writeEnd.get(), block.data(), static_cast<DWORD>(block.size()),
-                                    &written, nullptr))
-                << ::GetLastError();
-        }
-        EXPECT_EQ(written, 0u) << "the pipe took 1 MiB without filling up";
-        mode = PIPE_WAIT;
-        EXPECT_TRUE(::SetNamedPipeHandleState(writeEnd.get(), &mode, nullptr, nullptr))
-            << ::GetLastError();
-    }
-
-    UniqueHandle readEnd;
-    UniqueHandle writeEnd;
-};
-
 // Starts `tool` (no arguments beyond the two paths) with `standardError` as its standard
 // error and the other two streams on NUL; returns the process.
 UniqueHandle StartWithStandardError(const ToolFolder& tool, HANDLE standardError) {
@@ -300,8 +272,8 @@ UniqueHandle StartWithStandardError(const ToolFolder& tool, HANDLE standardError
 TEST(ToolRun, ACrashEndsWithItsCodeWhenStandardErrorTakesNothing) {
     constexpr DWORD kEndsWithinMs = 10'000;
     ToolFolder tool(ENERGYCONV_FIXTURE_CRASHES);
-    const StalledPipe standardError;
-    const UniqueHandle run = StartWithStandardError(tool, standardError.writeEnd.get());
+    const FullPipe standardError;
+    const UniqueHandle run = StartWithStandardError(tool, standardError.WriteEnd());
     ASSERT_TRUE(run);
     const DWORD waited = ::WaitForSingleObject(run.get(), kEndsWithinMs);
     if (waited != WAIT_OBJECT_0) {
