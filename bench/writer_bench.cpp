@@ -103,7 +103,13 @@ double TimeDrain(size_t entries) {
     return Stopwatch::Seconds(begin, end);
 }
 
-double TimeFloor(WriterFloor& floor, size_t entries) {
+// One chunk of the floor, on a log as each drain has it: a fresh folder and a file of the same
+// name, made by one line written first. A file grown by every earlier chunk, or a clock read
+// the writer does not make, would be work that the drain does not do.
+double TimeFloor(const std::wstring& line, size_t entries) {
+    TempDir folder;
+    WriterFloor floor(folder / L"bench.exe.log", line);
+    floor.All();
     const Stopwatch::Ticks begin = Stopwatch::Now();
     for (size_t i = 0; i < entries; ++i) {
         floor.All();
@@ -116,22 +122,25 @@ struct DrainAndFloor {
     double floorPerS;
 };
 
-// The machine's load drifts, so the floor and the drain are taken in alternating kChunks, and
-// each sees the same spells of load; each rate is its entries over the sum of its kChunks.
+// The floor and the drain make the same calls to the Wine server for each entry, so what
+// tells them apart is smaller than a spell of the machine's load. They are taken in
+// alternating kChunks, and each rate is that of its fastest chunk: the one the load held up
+// least. A load spell can then only slow a chunk down, not give either side a chunk the other
+// lacks, and the floor stays the lower bound of the drain's time.
 DrainAndFloor MeasureDrainAndFloor(size_t entries) {
     constexpr size_t kChunks = 10;
     const size_t perChunk = std::max<size_t>(1, entries / kChunks);
-    TempDir folder;
-    WriterFloor floor(folder / L"floor.log", SampleLine());
-    floor.All();  // creates the file, as the logger's first entry does
+    const std::wstring line = SampleLine();
     double floorSeconds = 0.0;
     double drainSeconds = 0.0;
     for (size_t chunk = 0; chunk < kChunks; ++chunk) {
-        floorSeconds += TimeFloor(floor, perChunk);
-        drainSeconds += TimeDrain(perChunk);
+        const double floor = TimeFloor(line, perChunk);
+        const double drain = TimeDrain(perChunk);
+        floorSeconds = chunk == 0 ? floor : std::min(floorSeconds, floor);
+        drainSeconds = chunk == 0 ? drain : std::min(drainSeconds, drain);
     }
-    const auto total = static_cast<double>(perChunk * kChunks);
-    return {total / drainSeconds, total / floorSeconds};
+    const auto chunkEntries = static_cast<double>(perChunk);
+    return {chunkEntries / drainSeconds, chunkEntries / floorSeconds};
 }
 
 // The writer's floor while another thread does the submission floor the same number of

@@ -12,6 +12,7 @@ WriterFloor::WriterFloor(std::wstring logPath, std::wstring line)
       line_(std::move(line)) {
     // The long-path form, as the writer opens its log.
     AddLongPathPrefix(&logPath_);
+    ::GetSystemTimeAsFileTime(&time_);
 }
 
 void WriterFloor::Pop() noexcept {
@@ -25,15 +26,13 @@ void WriterFloor::Pop() noexcept {
 }
 
 void WriterFloor::TimeText() noexcept {
-    FILETIME utc;
-    ::GetSystemTimeAsFileTime(&utc);
     SYSTEMTIME utcCalendar;
     SYSTEMTIME localCalendar;
     FILETIME local;
-    if (::FileTimeToSystemTime(&utc, &utcCalendar)) {
+    if (::FileTimeToSystemTime(&time_, &utcCalendar)) {
         ::SystemTimeToTzSpecificLocalTime(nullptr, &utcCalendar, &localCalendar);
     }
-    ::FileTimeToLocalFileTime(&utc, &local);
+    ::FileTimeToLocalFileTime(&time_, &local);
 }
 
 void WriterFloor::LockedFileStep() noexcept {

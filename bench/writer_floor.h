@@ -16,7 +16,8 @@ class WriterFloor {
     // event reset, the mutex waited for and released again to unlink.
     void Pop() noexcept;
     // The conversions of the time text: UTC calendar time, local calendar time, local
-    // file time for the offset.
+    // file time for the offset, of a time taken once: the writer gets each entry's time with
+    // the entry and reads no clock of its own.
     void TimeText() noexcept;
     // LoggerLock entered and left around the file step: the log file opened in its long-path
     // form with the logger's access and sharing, its size read, the end sought, the line
@@ -32,6 +33,7 @@ class WriterFloor {
   private:
     UniqueHandle mutex_;
     UniqueHandle event_;
+    FILETIME time_{};
     std::wstring logPath_;
     std::wstring line_;
 };
