@@ -9,7 +9,8 @@
 #
 # Usage: scripts/static_checks.sh [BUILD_DIR]
 #   BUILD_DIR is a configured mingw tree whose compile_commands.json names the translation
-#   units and their flags (default: build/mingw). Work files go to BUILD_DIR/static-checks,
+#   units and their flags (default: build/mingw); the headers its build generates are made
+#   first, and nothing else is built. Work files go to BUILD_DIR/static-checks,
 #   the units that passed are remembered in BUILD_DIR/static-checks-cache.
 #   JOBS units are checked at a time (default: one per core).
 set -eu
@@ -20,7 +21,7 @@ database=$build/compile_commands.json
 work=$build/static-checks
 cache=$build/static-checks-cache
 
-for tool in clang++ clang-tidy clang-format python3 shellcheck; do
+for tool in clang++ clang-tidy clang-format python3 shellcheck ninja; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "static checks: $tool not found (scripts/setup.sh installs it)" >&2
         exit 1
@@ -30,6 +31,14 @@ if [ ! -f "$database" ]; then
     echo "static checks: $database not found; configure that tree first (cmake --preset mingw)" >&2
     exit 1
 fi
+
+# A tree that is only configured lacks the headers that its build generates (the event ids
+# that app/main.cpp includes), which the clang compile below needs: each is made by its own
+# rule. In a built tree they are up to date and nothing runs.
+ninja -C "$build" -t targets all | sed -n 's/^\([^/][^:]*\.h\): CUSTOM_COMMAND$/\1/p' |
+    while IFS= read -r header; do
+        cmake --build "$build" --target "$header" >/dev/null
+    done
 
 # The launcher is checked as configured, with the build tree's paths in it.
 set -- scripts/*.sh .ci/run tests/*/*.sh "$build/wine-run.sh"
