@@ -12,7 +12,7 @@
 #
 # The same commit gives the same bytes in any clone, at any time: every time stamp (the exe's
 # PE header, the zip's entries, the MSI's) is SOURCE_DATE_EPOCH, by default the commit's time;
-# the zip's entries go in one order with fixed modes. A signature is made anew each time, so
+# the zip's entries go in one order, without owners or modes. A signature is made anew each time, so
 # only unsigned releases are alike byte for byte.
 set -eu
 usage="usage: scripts/pack.sh BUILD_DIR OUT_DIR [--pkcs12 FILE --password-file FILE [--timestamp-url URL]]"
@@ -72,11 +72,12 @@ msi=energyconv-$version-x64.msi
 
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
+# The installation strips the exe, and binutils' strip writes SOURCE_DATE_EPOCH as the PE
+# header's time stamp and the checksum that goes with it.
 for component in tool archive; do
     cmake --install "$build" --component "$component" --prefix "$stage/energyconv" >/dev/null
 done
 exe=$stage/energyconv/bin/energyconv.exe
-perl "$source_dir/scripts/pe_stamp.pl" "$exe" "$SOURCE_DATE_EPOCH"
 
 # Signs IN into OUT.
 sign() {
