@@ -70,6 +70,10 @@ version=$(sed -n 's/^set(CPACK_PACKAGE_VERSION "\(.*\)")$/\1/p' "$build/CPackCon
 zip=$name.zip
 msi=energyconv-$version-x64.msi
 
+# Nothing of an earlier release stays to pass for this one: the three files are made in a
+# folder of their own and moved into OUT_DIR only once all of them are there.
+mkdir -p "$out"
+rm -f "$out/$zip" "$out/$msi" "$out/SHA256SUMS"
 stage=$(mktemp -d)
 trap 'rm -rf "$stage"' EXIT
 # The installation strips the exe, and binutils' strip writes SOURCE_DATE_EPOCH as the PE
@@ -79,13 +83,14 @@ for component in tool archive; do
 done
 exe=$stage/energyconv/bin/energyconv.exe
 
-# Signs IN into OUT.
+# Signs the file $1 into $2.
 sign() {
+    signed_file=$1
     set -- -pkcs12 "$pkcs12" -readpass "$password_file" -h sha256 -n energyconv -in "$1" -out "$2"
     [ -n "$timestamp_url" ] && set -- "$@" -ts "$timestamp_url"
     osslsigncode sign "$@" >"$stage/sign.log" 2>&1 || {
         cat "$stage/sign.log" >&2
-        echo "pack: osslsigncode could not sign $1" >&2
+        echo "pack: osslsigncode could not sign $signed_file" >&2
         exit 1
     }
 }
@@ -94,18 +99,18 @@ if [ -n "$pkcs12" ]; then
     mv "$stage/signed.exe" "$exe"
 fi
 
-mkdir -p "$out"
-rm -f "$out/$zip" "$out/$msi" "$out/SHA256SUMS"
+mkdir "$stage/out"
 (cd "$stage" && find energyconv -type f | LC_ALL=C sort >"$stage/members.txt" &&
-    perl "$source_dir/scripts/release_zip.pl" "$out/$zip" "$SOURCE_DATE_EPOCH" "$stage/members.txt")
+    perl "$source_dir/scripts/release_zip.pl" "$stage/out/$zip" "$SOURCE_DATE_EPOCH" "$stage/members.txt")
 
 "$source_dir/installer/build-msi.sh" "$exe" "$version" "$stage/$msi"
 if [ -n "$pkcs12" ]; then
-    sign "$stage/$msi" "$out/$msi"
+    sign "$stage/$msi" "$stage/out/$msi"
 else
-    mv "$stage/$msi" "$out/$msi"
+    mv "$stage/$msi" "$stage/out/$msi"
 fi
-(cd "$out" && sha256sum "$zip" "$msi" >SHA256SUMS)
+(cd "$stage/out" && sha256sum "$zip" "$msi" >SHA256SUMS)
+mv "$stage/out/$zip" "$stage/out/$msi" "$stage/out/SHA256SUMS" "$out/"
 
 if [ -n "$pkcs12" ]; then
     echo "pack: the exe and the MSI are signed with $pkcs12$([ -n "$timestamp_url" ] && echo ", time-stamped by $timestamp_url")"

@@ -60,6 +60,9 @@ key='HKLM\SYSTEM\CurrentControlSet\Services\EventLog\Application\energyconv'
 next_version=$(echo "$version" | awk -F. '{ printf "%s.%s.%s", $1, $2, $3 + 1 }')
 "$build_msi" "$exe" "$version" "$work/old.msi"
 "$build_msi" "$exe" "$next_version" "$work/new.msi"
+# Their Windows paths: Wine's drive Z: is the Linux root.
+old_msi="Z:$(printf '%s' "$work/old.msi" | tr / '\\')"
+new_msi="Z:$(printf '%s' "$work/new.msi" | tr / '\\')"
 
 # The guide's commands for what the package installs (the folder, bin and the exe), in their
 # order, from its ```bat blocks.
@@ -101,7 +104,7 @@ values() {
 expected_value='EventMessageFile REG_EXPAND_SZ C:\Program Files\energyconv\bin\energyconv.exe'
 
 # Version N, everything.
-run msiexec /i "Z:$(printf '%s' "$work/old.msi" | tr / '\\')" /qn \
+run msiexec /i "$old_msi" /qn \
     RUNNERS=EnergyconvRunners || fail "install of $version: exit $status"
 took_calls >"$work/calls.txt"
 cmp -s "$work/calls.txt" "$work/guide-commands.txt" ||
@@ -124,7 +127,7 @@ else
 fi
 
 # Version N+1 over it.
-run msiexec /i "Z:$(printf '%s' "$work/new.msi" | tr / '\\')" /qn RUNNERS=EnergyconvRunners ||
+run msiexec /i "$new_msi" /qn RUNNERS=EnergyconvRunners ||
     fail "upgrade to $next_version: exit $status"
 took_calls >"$work/calls.txt"
 cmp -s "$work/calls.txt" "$work/guide-commands.txt" ||
@@ -138,7 +141,7 @@ run reg query "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$o
     fail "version $version is still installed beside $next_version"
 
 # Uninstall.
-run msiexec /x "Z:$(printf '%s' "$work/new.msi" | tr / '\\')" /qn || fail "uninstall: exit $status"
+run msiexec /x "$new_msi" /qn || fail "uninstall: exit $status"
 [ -z "$(took_calls)" ] || fail "the uninstall ran icacls"
 [ ! -e "$bin/energyconv.exe" ] || fail "the uninstall left the exe"
 [ -z "$(values | grep -E 'EventMessageFile|TypesSupported')" ] || fail "the uninstall left values: $(values)"
@@ -146,7 +149,7 @@ cmp -s "$work/log-before" "$bin/energyconv.exe.log" || fail "the uninstall did n
 [ -f "$copy" ] || fail "the uninstall did not keep the rotated copy"
 
 # Without RUNNERS and without the event source.
-run msiexec /i "Z:$(printf '%s' "$work/old.msi" | tr / '\\')" /qn ADDLOCAL=Tool ||
+run msiexec /i "$old_msi" /qn ADDLOCAL=Tool ||
     fail "install of the tool alone: exit $status"
 took_calls >"$work/calls.txt"
 cmp -s "$work/calls.txt" "$work/guide-commands-no-runners.txt" ||
@@ -154,12 +157,12 @@ cmp -s "$work/calls.txt" "$work/guide-commands-no-runners.txt" ||
 $(diff "$work/guide-commands-no-runners.txt" "$work/calls.txt")"
 [ -f "$bin/energyconv.exe" ] || fail "the install of the tool alone left no exe"
 [ -z "$(values | grep -E 'EventMessageFile|TypesSupported')" ] || fail "the tool alone wrote values: $(values)"
-run msiexec /x "Z:$(printf '%s' "$work/old.msi" | tr / '\\')" /qn || fail "uninstall of the tool alone: exit $status"
+run msiexec /x "$old_msi" /qn || fail "uninstall of the tool alone: exit $status"
 took_calls >/dev/null
 
 # An account icacls refuses fails the install, and the values are rolled back.
 status=0
-run msiexec /i "Z:$(printf '%s' "$work/old.msi" | tr / '\\')" /qn RUNNERS=NoSuchGroup || true
+run msiexec /i "$old_msi" /qn RUNNERS=NoSuchGroup || true
 [ "$status" -ne 0 ] || fail "an install whose icacls refused NoSuchGroup succeeded"
 took_calls | grep -q '"NoSuchGroup:(WD)"' || fail "the install never ran icacls with NoSuchGroup"
 [ -z "$(values | grep -E 'EventMessageFile|TypesSupported')" ] || fail "the failed install left values: $(values)"
