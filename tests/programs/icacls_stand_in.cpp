@@ -11,7 +11,7 @@
 #include "winutil/windows_api.h"
 
 int wmain() {
-    const std::wstring command_line = GetCommandLineW();
+    const std::wstring commandLine = GetCommandLineW();
     std::wstring record = GetModuleFilePath();
     record.resize(record.find_last_of(L'\\') + 1);
     record += L"icacls-calls.txt";
@@ -19,11 +19,11 @@ int wmain() {
     if (file == nullptr) {
         return 1;
     }
-    const std::string line = WideToUtf8(command_line) + "\n";
+    const std::string line = WideToUtf8(commandLine) + "\n";
     const bool written = std::fwrite(line.data(), 1, line.size(), file) == line.size();
     const bool closed = std::fclose(file) == 0;
     if (!written || !closed) {
         return 1;
     }
-    return command_line.find(L"\"NoSuch") == std::wstring::npos ? 0 : ERROR_NONE_MAPPED;
+    return commandLine.find(L"\"NoSuch") == std::wstring::npos ? 0 : ERROR_NONE_MAPPED;
 }

@@ -65,10 +65,10 @@ old_msi="Z:$(printf '%s' "$work/old.msi" | tr / '\\')"
 new_msi="Z:$(printf '%s' "$work/new.msi" | tr / '\\')"
 
 # The guide's commands for what the package installs (the folder, bin and the exe), in their
-# order, from its ```bat blocks.
+# order, each once, from its ```bat blocks.
 awk '/^```bat/ { block = 1; next } /^```/ { block = 0 } block' "$guide" | tr -d '\r' |
-    grep -E '^icacls "C:\\Program Files\\energyconv(\\bin(\\energyconv\.exe)?)?" .*/(grant|inheritance)' \
-        >"$work/guide-commands.txt" || true
+    grep -E '^icacls "C:\\Program Files\\energyconv(\\bin(\\energyconv\.exe)?)?" .*/(grant|inheritance)' |
+    awk '!seen[$0]++' >"$work/guide-commands.txt" || true
 grep -v EnergyconvRunners "$work/guide-commands.txt" >"$work/guide-commands-no-runners.txt" || true
 [ "$(wc -l <"$work/guide-commands.txt")" -eq 3 ] ||
     fail "the guide gives $(wc -l <"$work/guide-commands.txt") commands for the folder, bin and the exe, not 3:
