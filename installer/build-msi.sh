@@ -8,11 +8,11 @@
 #   package itself (default: now).
 #
 # What wixl does not make reproducible by itself, and what is done about it:
-# - the product code: the same for one version (derived from it), new with each, as a major
-#   upgrade needs;
-# - the package code (the summary's revision number), which wixl draws at random: derived from
-#   the exe, the version and the WiX source, so that two packages differ in it whenever they
-#   differ at all;
+# - the product code, which wixl would draw at random for Id="*": derived from the version, so
+#   the same for one version and new with each, as a major upgrade needs;
+# - the package code (the summary's revision number), which wixl always draws at random:
+#   derived from the exe, the version, the WiX source and this script, so that two packages
+#   differ in it whenever they differ at all;
 # - the summary's creation and last-saved times, which wixl takes from the clock: set to
 #   SOURCE_DATE_EPOCH;
 # - the cabinet's date of the exe, the file's own modification time: set to SOURCE_DATE_EPOCH.
@@ -46,7 +46,7 @@ guid() {
         sed 's/^\(.\{8\}\)\(.\{4\}\)\(.\{4\}\)\(.\{4\}\)\(.\{12\}\)$/\1-\2-\3-\4-\5/'
 }
 product_code=$(guid "energyconv product $version")
-package_code=$(guid "energyconv package $version $(sha256sum <"$exe" | cut -c1-64) $(sha256sum <"$source" | cut -c1-64)")
+package_code=$(guid "energyconv package $version $(cat "$exe" "$source" "$0" | sha256sum | cut -c1-64)")
 
 before=$(date +%s)
 (cd "$work" && wixl -a x64 -D "Version=$version" -D "ProductCode=$product_code" \
