@@ -57,10 +57,11 @@ if [ -n "$pkcs12" ] && ! command -v osslsigncode >/dev/null 2>&1; then
 fi
 
 if [ -z "${SOURCE_DATE_EPOCH:-}" ]; then
-    SOURCE_DATE_EPOCH=$(git -C "$source_dir" log -1 --format=%ct 2>/dev/null) || {
+    SOURCE_DATE_EPOCH=$(git -C "$source_dir" log -1 --format=%ct 2>/dev/null || true)
+    if [ -z "$SOURCE_DATE_EPOCH" ]; then
         echo "pack: no commit to take the time from: set SOURCE_DATE_EPOCH" >&2
         exit 1
-    }
+    fi
 fi
 export SOURCE_DATE_EPOCH
 
