@@ -1,18 +1,28 @@
 #!/bin/sh
 # Installs the Debian packages that are missing, only those. Safe to run again.
 #
-# Usage: scripts/setup.sh [tool|all]
-#   tool: what building and running the tool needs (the demo, the release archive);
+# Usage: scripts/setup.sh [tool|release|all]
+#   tool: what building and running the tool needs (the demo);
+#   release: that, and what packing the release needs (wixl and msitools for the MSI,
+#   osslsigncode and openssl for signing, perl's zip module);
 #   all (the default): that, and GoogleTest for the tests, spdlog and fmt for the benchmark,
-#   clang, clang-tidy, clang-format, Python and ShellCheck for the static checks.
+#   clang, clang-tidy, clang-format, Python, ShellCheck and Node (for actionlint) for the
+#   static checks.
 set -eu
 
 tool_packages="cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 libboost-dev"
+release_packages="$tool_packages wixl msitools osslsigncode openssl perl"
 case ${1:-all} in
 tool) packages=$tool_packages ;;
-all) packages="$tool_packages googletest libspdlog-dev libfmt-dev clang clang-tidy clang-format python3 shellcheck" ;;
+release) packages=$release_packages ;;
+all)
+    packages="$release_packages googletest libspdlog-dev libfmt-dev clang clang-tidy clang-format python3 shellcheck nodejs"
+    # Debian's nodejs comes without npm, which is a package of its own there; a Node that
+    # brings its own npm needs none.
+    command -v npm >/dev/null 2>&1 || packages="$packages npm"
+    ;;
 *)
-    echo "setup: unknown package set '$1' (tool or all)" >&2
+    echo "setup: unknown package set '$1' (tool, release or all)" >&2
     exit 1
     ;;
 esac

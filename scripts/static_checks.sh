@@ -4,8 +4,9 @@
 # the defines and flags of the MinGW-w64 build, and analysed by clang-tidy with the checks in
 # .clang-tidy (scripts/run_clang_tidy.py, which says what it analyses and what it remembers);
 # clang-format's check of every C++ file of ours against .clang-format; and ShellCheck, at
-# warning level, over our shell scripts and the Wine launcher configured in BUILD_DIR. Exits
-# non-zero on any compiler warning, clang-tidy, clang-format or shellcheck finding.
+# warning level, over our shell scripts and the Wine launcher configured in BUILD_DIR; and
+# actionlint over the GitHub workflows. Exits non-zero on any compiler warning, clang-tidy,
+# clang-format, shellcheck or actionlint finding.
 #
 # Usage: scripts/static_checks.sh [BUILD_DIR]
 #   BUILD_DIR is a configured mingw tree whose compile_commands.json names the translation
@@ -21,7 +22,7 @@ database=$build/compile_commands.json
 work=$build/static-checks
 cache=$build/static-checks-cache
 
-for tool in clang++ clang-tidy clang-format python3 shellcheck ninja; do
+for tool in clang++ clang-tidy clang-format python3 shellcheck ninja node npm; do
     if ! command -v "$tool" >/dev/null 2>&1; then
         echo "static checks: $tool not found (scripts/setup.sh installs it)" >&2
         exit 1
@@ -41,13 +42,20 @@ ninja -C "$build" -t targets all | sed -n 's/^\([^/][^:]*\.h\): CUSTOM_COMMAND$/
     done
 
 # The launcher is checked as configured, with the build tree's paths in it.
-set -- scripts/*.sh .ci/run tests/*/*.sh "$build/wine-run.sh"
+set -- scripts/*.sh .ci/run tests/*/*.sh installer/*.sh "$build/wine-run.sh"
 if shellcheck --severity=warning -- "$@"; then
     shell_status=0
 else
     shell_status=1
 fi
 echo "static checks: shellcheck over $# scripts: $([ "$shell_status" -eq 0 ] && echo clean || echo "findings above")"
+
+# The workflows, by actionlint (scripts/actionlint.sh installs its pinned copy into BUILD_DIR).
+if "$root/scripts/actionlint.sh" "$build"; then
+    workflow_status=0
+else
+    workflow_status=1
+fi
 
 # Every C++ file of ours as .clang-format lays it out; a file that differs is named with the
 # lines that would change.
@@ -73,7 +81,8 @@ if [ "$tidy_status" -gt 1 ]; then
     exit 1
 fi
 
-if [ "$tidy_status" -ne 0 ] || [ "$shell_status" -ne 0 ] || [ "$format_status" -ne 0 ]; then
+if [ "$tidy_status" -ne 0 ] || [ "$shell_status" -ne 0 ] || [ "$format_status" -ne 0 ] ||
+    [ "$workflow_status" -ne 0 ]; then
     echo "static checks: FAILED"
     exit 1
 fi

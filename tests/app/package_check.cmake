@@ -2,20 +2,22 @@ cmake_minimum_required(VERSION 3.25)
 # Packs the build with cpack into WORK and checks the release archive: its name, what it holds
 # (the tool, the README and the two batch files in one folder energyconv, no energy.dll), the
 # exe inside (stripped, with its message table, version and manifest, the version of the
-# archive's name, its loader flags and its stack protector), the README (its parts joined as
-# paragraphs, every example path one of the archive's, no link out of it) and the batch
-# files. With LAUNCHER (the cross build's Wine launcher) the batch files also run under Wine's
+# archive's name, its loader flags and its stack protector), the README (the administrator's
+# guide byte for byte with CR LF line endings, every example path one of the archive's, no
+# link out of it, rights for the running accounts that give them only what the log needs) and
+# the batch files. With LAUNCHER (the cross build's Wine launcher) the batch files also run under Wine's
 # cmd against the build's own Wine prefix: refused while not elevated, the registration
 # refused without the exe beside its script, then made, read back with reg and removed.
 #
 # -D: BUILD_DIR, CONFIG (multi-config builds), WORK, VERSION, SOURCE_DIR, CPACK, LAUNCHER.
 
 include("${CMAKE_CURRENT_LIST_DIR}/pe_image.cmake")
+include("${CMAKE_CURRENT_LIST_DIR}/guide_rights.cmake")
 
 set(_zip "energyconv-${VERSION}-win64.zip")
 set(_top "energyconv")
 # The folder the README tells the reader to unzip the archive into.
-set(_suggested "C:\\Tools")
+set(_suggested "C:\\Program Files")
 set(_key "HKLM\\SYSTEM\\CurrentControlSet\\Services\\EventLog\\Application\\energyconv")
 
 file(REMOVE_RECURSE "${WORK}")
@@ -179,43 +181,39 @@ endif()
 
 file(READ "${_unpacked}/README.md" _guide)
 
-# The parts of README.md that the guide is made of, each a run of whole paragraphs: each one's
-# first line begins a paragraph of the guide and its last line ends one, so that no part runs
-# into the next ("... while it works.## Installing on Windows").
-file(READ "${SOURCE_DIR}/README.md" _source_readme)
-set(_padded_guide "\n\n${_guide}\n")
-set(_parts 0)
-set(_rest "${_source_readme}")
-set(_begin "<!-- archive -->\n")
-string(LENGTH "${_begin}" _begin_length)
-while(TRUE)
-    string(FIND "${_rest}" "${_begin}" _at)
-    if(_at EQUAL -1)
-        break()
+# The README is docs/admin-guide.md as it stands, every line ending in CR LF. Compared as hex
+# bytes, each one a list item, so that every CR counts and no match straddles two bytes.
+file(READ "${_unpacked}/README.md" _guide_hex HEX)
+file(READ "${SOURCE_DIR}/docs/admin-guide.md" _source_hex HEX)
+string(REGEX REPLACE "(..)" "\\1;" _guide_bytes "${_guide_hex}")
+string(REGEX REPLACE "(..)" "\\1;" _expected_bytes "${_source_hex}")
+string(REPLACE "0d;0a;" "0a;" _expected_bytes "${_expected_bytes}")
+string(REPLACE "0a;" "0d;0a;" _expected_bytes "${_expected_bytes}")
+if(NOT _guide_bytes STREQUAL _expected_bytes)
+    string(REPLACE "0d;0a;" "" _bare "${_guide_bytes}")
+    if("0a" IN_LIST _bare)
+        check_failed("README.md has a line that ends in LF alone")
+    else()
+        check_failed("README.md is not docs/admin-guide.md with CR LF line endings")
     endif()
-    math(EXPR _at "${_at} + ${_begin_length}")
-    string(SUBSTRING "${_rest}" ${_at} -1 _rest)
-    string(FIND "${_rest}" "<!-- /archive -->" _end)
-    if(_end EQUAL -1)
-        break()
+endif()
+
+# The rights the guide gives: its commands, and none of them lets the accounts that run the
+# tool change what the others run. Without a grant of add-file on bin to an account of their
+# own, the reading found no command at all.
+guide_icacls_commands("${_guide}" _rights_commands)
+set(_runners_granted FALSE)
+foreach(_command IN LISTS _rights_commands)
+    icacls_command_faults("${_command}" _faults)
+    foreach(_fault IN LISTS _faults)
+        check_failed("README.md: ${_fault}")
+    endforeach()
+    if(_command MATCHES "\\\\bin\" .*/grant \"[^*\"][^\"]*:[(]WD[)]\"")
+        set(_runners_granted TRUE)
     endif()
-    string(SUBSTRING "${_rest}" 0 ${_end} _part)
-    string(SUBSTRING "${_rest}" ${_end} -1 _rest)
-    string(STRIP "${_part}" _part)
-    string(REGEX MATCH "^[^\n]*" _first "${_part}")
-    string(REGEX MATCH "[^\n]*$" _last "${_part}")
-    math(EXPR _parts "${_parts} + 1")
-    string(FIND "${_padded_guide}" "\n\n${_first}\n" _at)
-    if(_at EQUAL -1)
-        check_failed("the archive's README.md does not begin a paragraph with \"${_first}\", the first line of part ${_parts} of README.md")
-    endif()
-    string(FIND "${_padded_guide}" "\n${_last}\n\n" _at)
-    if(_at EQUAL -1)
-        check_failed("the archive's README.md does not end a paragraph with \"${_last}\", the last line of part ${_parts} of README.md")
-    endif()
-endwhile()
-if(_parts EQUAL 0)
-    check_failed("README.md marks no part for the archive")
+endforeach()
+if(NOT _runners_granted)
+    check_failed("README.md gives the accounts that run the tool no add-file on bin in a ```bat block (icacls commands: ${_rights_commands})")
 endif()
 
 # The README's examples as the archive makes them true: every path under the suggested folder
@@ -229,7 +227,7 @@ foreach(_member IN LISTS _members)
     list(APPEND _folders "${_folder}")
 endforeach()
 string(REPLACE "\\" "\\\\" _suggested_pattern "${_suggested}")
-string(REGEX MATCHALL "${_suggested_pattern}\\\\[^ `\"*)\n]*[*]?[^ `\"*)\n]*" _paths "${_guide}")
+string(REGEX MATCHALL "${_suggested_pattern}\\\\[^ `'\"*)\r\n]*[*]?[^ `'\"*)\r\n]*" _paths "${_guide}")
 if(NOT _paths)
     check_failed("README.md gives no example path in ${_suggested}, the folder it suggests")
 endif()
@@ -238,6 +236,8 @@ foreach(_path IN LISTS _paths)
     string(SUBSTRING "${_path}" ${_length} -1 _inside)
     string(REGEX REPLACE "\\\\$" "" _inside "${_inside}")
     string(REPLACE "\\" "/" _inside "${_inside}")
+    # A second install of its own (energyconv-system) is a copy of the same folder.
+    string(REGEX REPLACE "^${_top}-[a-z]+(/|$)" "${_top}\\1" _inside "${_inside}")
     get_filename_component(_folder "${_inside}" DIRECTORY)
     get_filename_component(_file "${_inside}" NAME)
     if(NOT _inside IN_LIST _members AND NOT _inside IN_LIST _folders AND
@@ -246,7 +246,7 @@ foreach(_path IN LISTS _paths)
     endif()
 endforeach()
 string(REGEX REPLACE "${_suggested_pattern}[^ `\"\n]*" "" _relative "${_guide}")
-string(REGEX MATCHALL "bin\\\\[^ `\")\n]+" _relative_paths "${_relative}")
+string(REGEX MATCHALL "bin\\\\[^ `'\")\r\n]+" _relative_paths "${_relative}")
 foreach(_path IN LISTS _relative_paths)
     string(REPLACE "\\" "/" _inside "${_top}/${_path}")
     if(NOT _inside IN_LIST _members)
