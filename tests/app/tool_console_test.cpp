@@ -9,11 +9,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/app/full_pipe.h"
 #include "tests/app/tool_folder.h"
 #include "tests/support/common/file_io.h"
 #include "tests/support/common/parsed_log_line.h"
 #include "tests/support/common/wait_limits.h"
+#include "tests/support/gtest/full_pipe.h"
 #include "tests/support/gtest/log_reader.h"
 #include "winutil/error_message.h"
 #include "winutil/unique_handle.h"

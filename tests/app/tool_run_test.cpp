@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/app/full_pipe.h"
 #include "tests/app/tool_folder.h"
 #include "tests/support/common/build_tree.h"
 #include "tests/support/common/child_process.h"
@@ -16,6 +15,7 @@
 #include "tests/support/common/parsed_log_line.h"
 #include "tests/support/common/temp_dir.h"
 #include "tests/support/common/wait_limits.h"
+#include "tests/support/gtest/full_pipe.h"
 #include "tests/support/gtest/log_reader.h"
 #include "tests/support/gtest/logger_in_folder.h"
 #include "winutil/error_message.h"
