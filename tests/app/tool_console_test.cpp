@@ -86,7 +86,7 @@ TEST_P(StalledConsole, HoldsNeitherTheRunNorItsLogLine) {
     const StalledRun run = RunWithStalledConsole(tool, pipe);
     ASSERT_TRUE(run.ended);
     EXPECT_EQ(run.exitCode, c.exitCode);
-    const std::vector<std::wstring> lines = ReadLogLines(tool.LogPath());
+    const std::vector<std::wstring> lines = ReadLog(tool.LogPath());
     ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
     const std::optional<ParsedLogLine> line = ParseLogLine(lines[0]);
     ASSERT_TRUE(line) << testing::PrintToString(lines[0]);
@@ -139,7 +139,7 @@ TEST(ToolConsole, ARedirectedStreamGetsEveryCharacterItsCodePageHas) {
     EXPECT_TRUE(run.stdErr.ends_with(" Ende\r\n")) << testing::PrintToString(run.stdErr);
     EXPECT_EQ(run.stdOut, "");
     // The log keeps the text whole.
-    const std::vector<std::wstring> lines = ReadLogLines(tool.LogPath());
+    const std::vector<std::wstring> lines = ReadLog(tool.LogPath());
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].ends_with(L",main," + message)) << testing::PrintToString(lines[0]);
 }
@@ -182,7 +182,7 @@ TEST(ToolConsole, ARunAfterATornLastLineWritesItsLineOnALineOfItsOwn) {
         const std::wstring text = ReadLogText(tool.LogPath());
         // Nothing of what stood there before is changed, and no blank line is added.
         ASSERT_TRUE(text.starts_with(c.before)) << testing::PrintToString(text);
-        std::vector<std::wstring> lines = ReadLogLines(tool.LogPath());
+        std::vector<std::wstring> lines = ReadLog(tool.LogPath());
         ASSERT_EQ(lines.size(), c.linesBefore.size() + 1) << testing::PrintToString(lines);
         const std::optional<ParsedLogLine> line = ParseLogLine(lines.back());
         ASSERT_TRUE(line) << testing::PrintToString(lines.back());

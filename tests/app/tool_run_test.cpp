@@ -46,7 +46,7 @@ ParsedLogLine ParseLine(const std::wstring& line) {
 
 // The only line of a log that one run wrote.
 ParsedLogLine OnlyLine(const std::wstring& logPath) {
-    const std::vector<std::wstring> lines = ReadLogLines(logPath);
+    const std::vector<std::wstring> lines = ReadLog(logPath);
     EXPECT_EQ(lines.size(), 1u);
     return lines.empty() ? ParsedLogLine{} : ParseLine(lines.back());
 }
@@ -238,7 +238,7 @@ TEST(ToolRun, ACrashInsideTheLibraryEndsTheRunWithItsCodeAndOneLine) {
         EXPECT_EQ(run.exitCode, c.code);
         EXPECT_EQ(run.stdErr, c.line);
         EXPECT_EQ(run.stdOut, "");
-        EXPECT_EQ(ReadLogLines(tool.LogPath()).size(), 0u);
+        EXPECT_EQ(ReadLog(tool.LogPath()).size(), 0u);
     }
 }
 
@@ -340,13 +340,13 @@ TEST(ToolRun, EachRunAppendsOneLineToTheLogBesideTheExe) {
     ASSERT_TRUE(WriteFileBytes(tool / L"result.txt", "0"));
     for (int run = 0; run < 3; ++run) {
         EXPECT_EQ(tool.Run({L"in.txt", L"out.html"}).exitCode, 0u);
-        EXPECT_EQ(ReadLogLines(tool.LogPath()).size(), static_cast<size_t>(run + 1));
+        EXPECT_EQ(ReadLog(tool.LogPath()).size(), static_cast<size_t>(run + 1));
     }
     EXPECT_EQ(tool.Run({}).exitCode, static_cast<DWORD>(ERROR_INVALID_PARAMETER));
     const std::string bytes = ReadFileBytes(tool.LogPath());
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
-    const std::vector<std::wstring> lines = ReadLogLines(tool.LogPath());
+    const std::vector<std::wstring> lines = ReadLog(tool.LogPath());
     ASSERT_EQ(lines.size(), 4u);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(ParseLine(lines[i]).message, L"Finished successfully");

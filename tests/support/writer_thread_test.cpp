@@ -44,7 +44,7 @@ TEST(WaitUntilLogHolds, ReturnsOnceTheLogHoldsTheLinesAndNotALineSooner) {
               std::string::npos)
         << child.stdOut;
 
-    TestThreads writer;
+    TestJoinedThreads writer;
     writer.Start([&path] {
         ::Sleep(kOtherThreadTimeMs);  // for the wait to find three lines first
         EXPECT_TRUE(WriteFileBytes(path, LogOf(4)));
