@@ -23,10 +23,12 @@
 #include "tests/support/common/logger_settings_guard.h"
 #include "tests/support/common/parsed_log_line.h"
 #include "tests/support/common/queue_capture.h"
+#include "tests/support/common/writer_thread.h"
 #include "tests/support/gtest/joined_threads.h"
 #include "tests/support/gtest/log_reader.h"
+#include "tests/support/gtest/log_wait.h"
 #include "tests/support/gtest/logger_in_folder.h"
-#include "tests/support/gtest/writer_thread.h"
+#include "tests/support/gtest/logger_stops.h"
 #include "winutil/identity.h"
 #include "winutil/unique_handle.h"
 

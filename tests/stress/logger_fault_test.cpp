@@ -17,6 +17,7 @@
 #include "logging/logger_control.h"
 #include "tests/support/common/file_io.h"
 #include "tests/support/common/logger_settings_guard.h"
+#include "tests/support/common/rotated_copies.h"
 #include "tests/support/common/wine_detect.h"
 #include "tests/support/gtest/child_role.h"
 #include "tests/support/gtest/joined_threads.h"

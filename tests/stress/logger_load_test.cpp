@@ -21,12 +21,14 @@
 #include "tests/support/common/file_io.h"
 #include "tests/support/common/logger_settings_guard.h"
 #include "tests/support/common/parsed_log_line.h"
+#include "tests/support/common/rotated_copies.h"
 #include "tests/support/common/wine_detect.h"
 #include "tests/support/gtest/child_role.h"
 #include "tests/support/gtest/joined_threads.h"
 #include "tests/support/gtest/log_reader.h"
+#include "tests/support/gtest/log_wait.h"
 #include "tests/support/gtest/logger_in_folder.h"
-#include "tests/support/gtest/writer_thread.h"
+#include "tests/support/gtest/logger_stops.h"
 #include "winutil/identity.h"
 
 namespace {

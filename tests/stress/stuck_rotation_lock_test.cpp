@@ -20,14 +20,15 @@
 #include "tests/support/common/file_io.h"
 #include "tests/support/common/function_in_place.h"
 #include "tests/support/common/log_reader.h"
+#include "tests/support/common/rotated_copies.h"
 #include "tests/support/common/rotation_lock_policy_guard.h"
 #include "tests/support/common/temp_dir.h"
 #include "tests/support/common/wait_limits.h"
+#include "tests/support/common/writer_thread.h"
 #include "tests/support/gtest/child_role.h"
 #include "tests/support/gtest/joined_threads.h"
 #include "tests/support/gtest/log_reader.h"
 #include "tests/support/gtest/logger_in_folder.h"
-#include "tests/support/gtest/writer_thread.h"
 #include "winutil/unique_handle.h"
 
 namespace {

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/common/file_io.h"
+#include "tests/support/common/rotated_copies.h"
 #include "tests/support/common/temp_dir.h"
 #include "tests/support/gtest/log_reader.h"
 

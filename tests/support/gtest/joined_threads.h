@@ -1,7 +1,7 @@
 // The GoogleTest face of tests/support/common/joined_threads.h: its threads and waits with a
-// test's failure as their failure policy, and calls that might hang run on a thread of their
-// own. Each failure is reported at the line of the test that called the kit (the default
-// `where`), so that a fault reads as the test's own place, not the kit's.
+// test's failure as their FailureReport (tests/support/gtest/failure_report.h), and calls that
+// might hang run on a thread of their own. Each failure is reported at the line of the test
+// that called the kit (the default `where`).
 #pragma once
 
 #include <functional>
@@ -14,11 +14,9 @@
 #include "tests/support/common/start_line.h"
 #include "tests/support/common/wait_limits.h"
 #include "tests/support/gtest/caller_line.h"
+#include "tests/support/gtest/failure_report.h"
 #include "winutil/unique_handle.h"
 #include "winutil/windows_api.h"
-
-// The running test's failure, reported at `where` with `what` as its message; it returns.
-FailureReport TestFailureAt(CallerLine where);
 
 // Threads of one test, joined with a limit; an exception that leaves one fails the test, and a
 // wait that runs out fails it and ends the process, each at the line that made the threads.
@@ -26,10 +24,6 @@ class TestJoinedThreads : public JoinedThreads {
   public:
     explicit TestJoinedThreads(CallerLine where = {}) : JoinedThreads(TestFailureAt(where)) {}
 };
-
-[[noreturn]] inline void FailHungWait(DWORD limitMs, std::string_view what, CallerLine where = {}) {
-    FailHungWait(TestFailureAt(where), limitMs, what);
-}
 
 inline void WaitUntil(const std::function<bool()>& condition, DWORD limitMs, std::string_view what,
                       CallerLine where = {}) {

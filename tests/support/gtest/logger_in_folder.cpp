@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "logging/log_options.h"
-#include "tests/support/gtest/joined_threads.h"
+#include "tests/support/gtest/failure_report.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "tests/support/gtest/writer_thread.h"
+#include "tests/support/gtest/log_wait.h"
 
 #include <cstddef>
 #include <string>
