@@ -19,7 +19,6 @@
 #include "tests/support/gtest/log_reader.h"
 #include "tests/support/gtest/logger_in_folder.h"
 #include "winutil/error_message.h"
-#include "winutil/unique_handle.h"
 #include "winutil/windows_api.h"
 
 namespace {
@@ -242,30 +241,6 @@ TEST(ToolRun, ACrashInsideTheLibraryEndsTheRunWithItsCodeAndOneLine) {
     }
 }
 
-// Starts `tool` (no arguments beyond the two paths) with `standardError` as its standard
-// error and the other two streams on NUL; returns the process.
-UniqueHandle StartWithStandardError(const ToolFolder& tool, HANDLE standardError) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    const UniqueFileHandle nul(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
-                                             FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    EXPECT_TRUE(nul) << ::GetLastError();
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nul.get();
-    startup.hStdOutput = nul.get();
-    startup.hStdError = standardError;
-    PROCESS_INFORMATION process{};
-    std::wstring commandLine = QuoteArgument(tool.Exe()) + L" in.txt out.html";
-    const std::wstring folder = tool / L"";
-    EXPECT_TRUE(::CreateProcessW(tool.Exe().c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                 CREATE_NO_WINDOW, nullptr, folder.c_str(), &startup, &process))
-        << ::GetLastError();
-    const UniqueHandle thread(process.hThread);
-    return UniqueHandle(process.hProcess);
-}
-
 // A standard error that does not take the crash line (a parent that reads only after the
 // child has ended) must not keep the run from ending with the crash's code. The line's write
 // has about a second; the rest of this bound is for starting a process on a loaded machine.
@@ -273,17 +248,21 @@ TEST(ToolRun, ACrashEndsWithItsCodeWhenStandardErrorTakesNothing) {
     constexpr DWORD kEndsWithinMs = 10'000;
     ToolFolder tool(ENERGYCONV_FIXTURE_CRASHES);
     const FullPipe standardError;
-    const UniqueHandle run = StartWithStandardError(tool, standardError.WriteEnd());
-    ASSERT_TRUE(run);
-    const DWORD waited = ::WaitForSingleObject(run.get(), kEndsWithinMs);
+    ChildOptions inItsFolder;
+    inItsFolder.workingDirectory = tool / L"";
+    StartedChild run;
+    ASSERT_EQ(StartChild(tool.Exe(), {L"in.txt", L"out.html"}, {.error = standardError.WriteEnd()},
+                         inItsFolder, run),
+              0u);
+    const DWORD waited = ::WaitForSingleObject(run.process.get(), kEndsWithinMs);
     if (waited != WAIT_OBJECT_0) {
-        ::TerminateProcess(run.get(), 0xDEAD);
-        ::WaitForSingleObject(run.get(), kStepLimitMs);
+        ::TerminateProcess(run.process.get(), 0xDEAD);
+        ::WaitForSingleObject(run.process.get(), kStepLimitMs);
     }
     EXPECT_EQ(waited, WAIT_OBJECT_0)
         << "the crashed run did not end within " << kEndsWithinMs << " ms";
     DWORD exitCode = 0;
-    EXPECT_TRUE(::GetExitCodeProcess(run.get(), &exitCode));
+    EXPECT_TRUE(::GetExitCodeProcess(run.process.get(), &exitCode));
     EXPECT_EQ(exitCode, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
 }
 
