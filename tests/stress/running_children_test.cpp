@@ -1,5 +1,6 @@
 #include "tests/stress/running_children.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
@@ -77,23 +78,43 @@ TEST(RunningChildren, WaitForSignalReturnsOnceTheSignalComes) {
     children.JoinWithin(kWorkLimitMs, "the child to end");
 }
 
-// A child that ends before its signal would otherwise leave the test waiting out the limit,
-// and its exit code and output are what tell why.
-TEST(RunningChildren, NamesAChildThatEndsBeforeItSignalsAtOnceAndOnlyOnce) {
+// Its argument: the exit code of the child it waits on for a signal that child never gives.
+// Prints whether the signal was taken as given; the failures are its own.
+CHILD_ROLE(WaitForTheSignalOfAChildThatEnds) {
     const UniqueHandle never(::CreateEventW(nullptr, TRUE, FALSE, nullptr));
-    bool signalled = true;
-    const std::vector<std::string> failures = FailuresOf([&] {
-        RunningChildren children;
-        children.Start(L"ExitWith", {L"5"});
-        signalled = children.WaitForSignal(never.get(), kWorkLimitMs, "the child's signal");
-        children.JoinWithin(kWorkLimitMs, "the child to end");
-    });
-    EXPECT_FALSE(signalled);
-    ASSERT_EQ(failures.size(), 1u) << testing::PrintToString(failures);
-    EXPECT_TRUE(Contains(failures[0],
-                         "child 0 (ExitWith) ended while the test waited for the "
-                         "child's signal: exit code 5"))
-        << failures[0];
+    RunningChildren children;
+    children.Start(L"ExitWith", {argument});
+    const bool signalled = children.WaitForSignal(never.get(), kWorkLimitMs, "the child's signal");
+    std::printf("signalled: %d\n", signalled ? 1 : 0);
+    children.JoinWithin(kWorkLimitMs, "the child to end");
+    return 0;
+}
+
+size_t Occurrences(const std::string& text, const std::string& part) {
+    size_t count = 0;
+    for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+        ++count;
+    }
+    return count;
+}
+
+// A child that ends before its signal would otherwise leave the test waiting out the limit,
+// and its exit code and output are what tell why. (In a process of its own: a wait that
+// missed the child's end runs out and ends the process, and its message must show.)
+TEST(RunningChildren, NamesAChildThatEndsBeforeItSignalsAtOnceAndOnlyOnce) {
+    ChildOptions beyondTheWait;
+    beyondTheWait.timeoutMs = kBurstLimitMs;
+    const ChildResult result =
+        RunChildRole(L"WaitForTheSignalOfAChildThatEnds", L"5", beyondTheWait);
+    ASSERT_FALSE(result.timedOut);
+    EXPECT_EQ(result.exitCode, 1u) << result.stdOut;
+    EXPECT_TRUE(Contains(result.stdOut, "signalled: 0")) << result.stdOut;
+    EXPECT_EQ(Occurrences(result.stdOut,
+                          "child 0 (ExitWith) ended while the test waited for the "
+                          "child's signal: exit code 5"),
+              1u)
+        << result.stdOut;
+    EXPECT_FALSE(Contains(result.stdOut, "failed: exit code 5")) << result.stdOut;
 }
 
 // A stress child that failed would otherwise pass unseen: its own checks fail only itself.
