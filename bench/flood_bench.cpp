@@ -12,8 +12,8 @@
 #include "bench/sample_entry.h"
 #include "logging/log_message.h"
 #include "logging/logger.h"
+#include "tests/support/common/log_wait.h"
 #include "tests/support/common/wait_limits.h"
-#include "tests/support/common/writer_thread.h"
 #include "winutil/critical_section.h"
 
 namespace {

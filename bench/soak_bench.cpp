@@ -16,6 +16,7 @@
 #include "tests/support/common/function_in_place.h"
 #include "tests/support/common/joined_threads.h"
 #include "tests/support/common/log_reader.h"
+#include "tests/support/common/rotated_copies.h"
 #include "tests/support/common/wait_limits.h"
 #include "winutil/unique_handle.h"
 

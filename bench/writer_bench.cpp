@@ -17,9 +17,9 @@
 #include "logging/split_user_name.h"
 #include "tests/support/common/joined_threads.h"
 #include "tests/support/common/log_reader.h"
+#include "tests/support/common/log_wait.h"
 #include "tests/support/common/temp_dir.h"
 #include "tests/support/common/wait_limits.h"
-#include "tests/support/common/writer_thread.h"
 #include "winutil/critical_section.h"
 #include "winutil/identity.h"
 

@@ -87,7 +87,7 @@ TEST(ConsoleControlProcess, EntriesQueuedBeforeTheEventReachTheLogThenTheRunEnds
         EXPECT_FALSE(run.timedOut);
         EXPECT_EQ(run.exitCode, kControlCExit) << run.stdErr;
         // No message of its own: what was queued, and nothing else.
-        const std::vector<std::wstring> lines = ReadLogLines(logPath);
+        const std::vector<std::wstring> lines = ReadLog(logPath);
         ASSERT_EQ(lines.size(), static_cast<size_t>(kQueuedEntries));
         EXPECT_TRUE(lines.back().ends_with(L",main,entry " + std::to_wstring(kQueuedEntries - 1)))
             << testing::PrintToString(lines.back());
@@ -100,12 +100,12 @@ TEST(ConsoleControlProcess, EntriesQueuedBeforeTheEventReachTheLogThenTheRunEnds
 // writer started later would take as its own and end before its first entry.
 TEST(ConsoleControl, TwoOverlappingStopsLeaveNoSecondStopRequestBehind) {
     constexpr int kEntries = 2000;
-    StartedLogger logger({.maxLogFileSize = kNoRotation});
+    TestLoggerInFolder logger({.maxLogFileSize = kNoRotation});
     for (int i = 0; i < kEntries; ++i) {
         LogMessage(LogLevel::Info, L"main", L"entry " + std::to_wstring(i));
     }
     {
-        TestThreads stops;
+        TestJoinedThreads stops;
         stops.Start([] { StopLogger(); });
         stops.Start([] { StopLogger(); });
         stops.JoinWithin(kWorkLimitMs, "two overlapping stops");
@@ -117,7 +117,7 @@ TEST(ConsoleControl, TwoOverlappingStopsLeaveNoSecondStopRequestBehind) {
     ASSERT_EQ(StartLogger(), 0u);
     LogMessage(LogLevel::Info, L"main", L"after the restart");
     logger.Stop();
-    const std::vector<std::wstring> lines = ReadLogLines(logger.LogPath());
+    const std::vector<std::wstring> lines = ReadLog(logger.LogPath());
     ASSERT_EQ(lines.size(), static_cast<size_t>(kEntries + 1));
     EXPECT_TRUE(lines.back().ends_with(L",main,after the restart"))
         << testing::PrintToString(lines.back());

@@ -87,7 +87,7 @@ class CrashExitTest : public testing::Test {
             EXPECT_TRUE(::SetThreadStackGuarantee(&after)) << ::GetLastError();
             return after;
         });
-        if (!ReadyWithin(guarantee, kStepLimitMs)) {
+        if (!guarantee.EndedWithin(kStepLimitMs)) {
             FailHungWait(kStepLimitMs, "the crash set-up on its thread");
         }
         return guarantee.get();

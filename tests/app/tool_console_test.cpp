@@ -9,14 +9,14 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/app/full_pipe.h"
 #include "tests/app/tool_folder.h"
+#include "tests/support/common/child_process.h"
 #include "tests/support/common/file_io.h"
 #include "tests/support/common/parsed_log_line.h"
 #include "tests/support/common/wait_limits.h"
+#include "tests/support/gtest/full_pipe.h"
 #include "tests/support/gtest/log_reader.h"
 #include "winutil/error_message.h"
-#include "winutil/unique_handle.h"
 #include "winutil/windows_api.h"
 
 namespace {
@@ -32,34 +32,23 @@ struct StalledRun {
 
 // Runs the tool with `in.xml out.html`, both standard output and standard error a full pipe.
 StalledRun RunWithStalledConsole(const ToolFolder& tool, const FullPipe& pipe) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    const UniqueFileHandle input(
-        ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ, &inherit, OPEN_EXISTING, 0, nullptr));
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = input.get();
-    startup.hStdOutput = pipe.WriteEnd();
-    startup.hStdError = pipe.WriteEnd();
-    std::wstring commandLine = L"energyconv.exe in.xml out.html";
-    PROCESS_INFORMATION process{};
     StalledRun run;
-    if (!::CreateProcessW(tool.Exe().c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                          CREATE_NO_WINDOW, nullptr, nullptr, &startup, &process)) {
-        ADD_FAILURE() << "CreateProcessW failed with " << ::GetLastError();
+    StartedChild child;
+    if (const DWORD error =
+            StartChild(tool.Exe(), {L"in.xml", L"out.html"},
+                       {.output = pipe.WriteEnd(), .error = pipe.WriteEnd()}, {}, child)) {
+        ADD_FAILURE() << "CreateProcessW failed with " << error;
         return run;
     }
-    const UniqueHandle processHandle(process.hProcess);
-    const UniqueHandle threadHandle(process.hThread);
     run.ended =
-        ::WaitForSingleObject(processHandle.get(), kStalledRunEndsWithinMs) == WAIT_OBJECT_0;
+        ::WaitForSingleObject(child.process.get(), kStalledRunEndsWithinMs) == WAIT_OBJECT_0;
     if (!run.ended) {
         ADD_FAILURE() << "timed out after " << kStalledRunEndsWithinMs
                       << " ms waiting for the run with a stalled console to end";
-        ::TerminateProcess(processHandle.get(), 0xDEAD);
-        ::WaitForSingleObject(processHandle.get(), kStepLimitMs);
+        ::TerminateProcess(child.process.get(), 0xDEAD);
+        ::WaitForSingleObject(child.process.get(), kStepLimitMs);
     }
-    ::GetExitCodeProcess(processHandle.get(), &run.exitCode);
+    ::GetExitCodeProcess(child.process.get(), &run.exitCode);
     return run;
 }
 
@@ -86,7 +75,7 @@ TEST_P(StalledConsole, HoldsNeitherTheRunNorItsLogLine) {
     const StalledRun run = RunWithStalledConsole(tool, pipe);
     ASSERT_TRUE(run.ended);
     EXPECT_EQ(run.exitCode, c.exitCode);
-    const std::vector<std::wstring> lines = ReadLogLines(tool.LogPath());
+    const std::vector<std::wstring> lines = ReadLog(tool.LogPath());
     ASSERT_EQ(lines.size(), 1u) << testing::PrintToString(lines);
     const std::optional<ParsedLogLine> line = ParseLogLine(lines[0]);
     ASSERT_TRUE(line) << testing::PrintToString(lines[0]);
@@ -139,7 +128,7 @@ TEST(ToolConsole, ARedirectedStreamGetsEveryCharacterItsCodePageHas) {
     EXPECT_TRUE(run.stdErr.ends_with(" Ende\r\n")) << testing::PrintToString(run.stdErr);
     EXPECT_EQ(run.stdOut, "");
     // The log keeps the text whole.
-    const std::vector<std::wstring> lines = ReadLogLines(tool.LogPath());
+    const std::vector<std::wstring> lines = ReadLog(tool.LogPath());
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].ends_with(L",main," + message)) << testing::PrintToString(lines[0]);
 }
@@ -182,7 +171,7 @@ TEST(ToolConsole, ARunAfterATornLastLineWritesItsLineOnALineOfItsOwn) {
         const std::wstring text = ReadLogText(tool.LogPath());
         // Nothing of what stood there before is changed, and no blank line is added.
         ASSERT_TRUE(text.starts_with(c.before)) << testing::PrintToString(text);
-        std::vector<std::wstring> lines = ReadLogLines(tool.LogPath());
+        std::vector<std::wstring> lines = ReadLog(tool.LogPath());
         ASSERT_EQ(lines.size(), c.linesBefore.size() + 1) << testing::PrintToString(lines);
         const std::optional<ParsedLogLine> line = ParseLogLine(lines.back());
         ASSERT_TRUE(line) << testing::PrintToString(lines.back());

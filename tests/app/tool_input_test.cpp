@@ -45,7 +45,7 @@ TEST(ToolInput, AwkwardArgumentsReachTheFunctionUnchanged) {
         expected.push_back(L'\0');
         EXPECT_TRUE(Utf16LeToWide(ReadFileBytes(tool / L"arguments.bin")) == expected);
         // The arguments never reach the log: one well-formed line.
-        const std::vector<std::wstring> lines = ReadLogLines(tool.LogPath());
+        const std::vector<std::wstring> lines = ReadLog(tool.LogPath());
         ASSERT_EQ(lines.size(), 1u);
         const auto line = ParseLogLine(lines[0]);
         ASSERT_TRUE(line) << testing::PrintToString(lines[0]);

@@ -8,7 +8,6 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/app/full_pipe.h"
 #include "tests/app/tool_folder.h"
 #include "tests/support/common/build_tree.h"
 #include "tests/support/common/child_process.h"
@@ -16,10 +15,10 @@
 #include "tests/support/common/parsed_log_line.h"
 #include "tests/support/common/temp_dir.h"
 #include "tests/support/common/wait_limits.h"
+#include "tests/support/gtest/full_pipe.h"
 #include "tests/support/gtest/log_reader.h"
 #include "tests/support/gtest/logger_in_folder.h"
 #include "winutil/error_message.h"
-#include "winutil/unique_handle.h"
 #include "winutil/windows_api.h"
 
 namespace {
@@ -46,7 +45,7 @@ ParsedLogLine ParseLine(const std::wstring& line) {
 
 // The only line of a log that one run wrote.
 ParsedLogLine OnlyLine(const std::wstring& logPath) {
-    const std::vector<std::wstring> lines = ReadLogLines(logPath);
+    const std::vector<std::wstring> lines = ReadLog(logPath);
     EXPECT_EQ(lines.size(), 1u);
     return lines.empty() ? ParsedLogLine{} : ParseLine(lines.back());
 }
@@ -238,32 +237,8 @@ TEST(ToolRun, ACrashInsideTheLibraryEndsTheRunWithItsCodeAndOneLine) {
         EXPECT_EQ(run.exitCode, c.code);
         EXPECT_EQ(run.stdErr, c.line);
         EXPECT_EQ(run.stdOut, "");
-        EXPECT_EQ(ReadLogLines(tool.LogPath()).size(), 0u);
+        EXPECT_EQ(ReadLog(tool.LogPath()).size(), 0u);
     }
-}
-
-// Starts `tool` (no arguments beyond the two paths) with `standardError` as its standard
-// error and the other two streams on NUL; returns the process.
-UniqueHandle StartWithStandardError(const ToolFolder& tool, HANDLE standardError) {
-    SECURITY_ATTRIBUTES inherit{sizeof inherit, nullptr, TRUE};
-    const UniqueFileHandle nul(::CreateFileW(L"NUL", GENERIC_READ | GENERIC_WRITE,
-                                             FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
-    EXPECT_TRUE(nul) << ::GetLastError();
-    STARTUPINFOW startup{};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = nul.get();
-    startup.hStdOutput = nul.get();
-    startup.hStdError = standardError;
-    PROCESS_INFORMATION process{};
-    std::wstring commandLine = QuoteArgument(tool.Exe()) + L" in.txt out.html";
-    const std::wstring folder = tool / L"";
-    EXPECT_TRUE(::CreateProcessW(tool.Exe().c_str(), commandLine.data(), nullptr, nullptr, TRUE,
-                                 CREATE_NO_WINDOW, nullptr, folder.c_str(), &startup, &process))
-        << ::GetLastError();
-    const UniqueHandle thread(process.hThread);
-    return UniqueHandle(process.hProcess);
 }
 
 // A standard error that does not take the crash line (a parent that reads only after the
@@ -273,17 +248,21 @@ TEST(ToolRun, ACrashEndsWithItsCodeWhenStandardErrorTakesNothing) {
     constexpr DWORD kEndsWithinMs = 10'000;
     ToolFolder tool(ENERGYCONV_FIXTURE_CRASHES);
     const FullPipe standardError;
-    const UniqueHandle run = StartWithStandardError(tool, standardError.WriteEnd());
-    ASSERT_TRUE(run);
-    const DWORD waited = ::WaitForSingleObject(run.get(), kEndsWithinMs);
+    ChildOptions inItsFolder;
+    inItsFolder.workingDirectory = tool / L"";
+    StartedChild run;
+    ASSERT_EQ(StartChild(tool.Exe(), {L"in.txt", L"out.html"}, {.error = standardError.WriteEnd()},
+                         inItsFolder, run),
+              0u);
+    const DWORD waited = ::WaitForSingleObject(run.process.get(), kEndsWithinMs);
     if (waited != WAIT_OBJECT_0) {
-        ::TerminateProcess(run.get(), 0xDEAD);
-        ::WaitForSingleObject(run.get(), kStepLimitMs);
+        ::TerminateProcess(run.process.get(), 0xDEAD);
+        ::WaitForSingleObject(run.process.get(), kStepLimitMs);
     }
     EXPECT_EQ(waited, WAIT_OBJECT_0)
         << "the crashed run did not end within " << kEndsWithinMs << " ms";
     DWORD exitCode = 0;
-    EXPECT_TRUE(::GetExitCodeProcess(run.get(), &exitCode));
+    EXPECT_TRUE(::GetExitCodeProcess(run.process.get(), &exitCode));
     EXPECT_EQ(exitCode, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
 }
 
@@ -340,13 +319,13 @@ TEST(ToolRun, EachRunAppendsOneLineToTheLogBesideTheExe) {
     ASSERT_TRUE(WriteFileBytes(tool / L"result.txt", "0"));
     for (int run = 0; run < 3; ++run) {
         EXPECT_EQ(tool.Run({L"in.txt", L"out.html"}).exitCode, 0u);
-        EXPECT_EQ(ReadLogLines(tool.LogPath()).size(), static_cast<size_t>(run + 1));
+        EXPECT_EQ(ReadLog(tool.LogPath()).size(), static_cast<size_t>(run + 1));
     }
     EXPECT_EQ(tool.Run({}).exitCode, static_cast<DWORD>(ERROR_INVALID_PARAMETER));
     const std::string bytes = ReadFileBytes(tool.LogPath());
     ASSERT_GE(bytes.size(), 2u);
     EXPECT_EQ(bytes.substr(0, 2), "\xFF\xFE");
-    const std::vector<std::wstring> lines = ReadLogLines(tool.LogPath());
+    const std::vector<std::wstring> lines = ReadLog(tool.LogPath());
     ASSERT_EQ(lines.size(), 4u);
     for (int i = 0; i < 3; ++i) {
         EXPECT_EQ(ParseLine(lines[i]).message, L"Finished successfully");

@@ -14,6 +14,7 @@
 #include "tests/support/common/function_in_place.h"
 #include "tests/support/common/log_reader.h"
 #include "tests/support/common/queue_capture.h"
+#include "tests/support/common/rotated_copies.h"
 #include "tests/support/common/temp_dir.h"
 #include "tests/support/gtest/child_role.h"
 #include "winutil/file_system.h"

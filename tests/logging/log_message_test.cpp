@@ -186,7 +186,7 @@ TEST(LogMessage, ConcurrentSubmittersLoseNothingAndKeepEachThreadsOrder) {
         });
 
         StartLine start(kThreads);
-        TestThreads producers;
+        TestJoinedThreads producers;
         for (int t = 0; t < kThreads; ++t) {
             producers.Start([t, &start, &c] {
                 ASSERT_TRUE(start.ArriveAndWait(kStepLimitMs)) << "the other producers to start";
@@ -198,7 +198,7 @@ TEST(LogMessage, ConcurrentSubmittersLoseNothingAndKeepEachThreadsOrder) {
         producers.JoinWithin(kWorkLimitMs, "the producers to submit their entries");
         TheLogger().Queue.Push(nullptr);
 
-        ASSERT_TRUE(ReadyWithin(consumer, kWorkLimitMs))
+        ASSERT_TRUE(consumer.EndedWithin(kWorkLimitMs))
             << "the consumer to take every entry and the stop request";
         const Seen seen = consumer.get();
         EXPECT_EQ(seen.error, 0u) << "the consumer ended on a failed Pop";
@@ -236,7 +236,7 @@ TEST(LogMessage, OutOfMemoryReachesTheCallerWithBothLocksFreeAndNothingQueued) {
         const char* const stuck[] = {
             "the checking thread never started", "LoggerLock is still held",
             "the queue's mutex is still held, or its stop request was lost"};
-        ASSERT_TRUE(ReadyWithin(check, kStepLimitMs)) << stuck[reached->load()];
+        ASSERT_TRUE(check.EndedWithin(kStepLimitMs)) << stuck[reached->load()];
         EXPECT_EQ(check.get(), completed ? 1u : 0u);
     }
     EXPECT_TRUE(completed);

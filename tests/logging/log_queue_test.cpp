@@ -49,18 +49,18 @@ TEST(LogQueue, PopWaitsOnAnEmptyQueueForEachPushAndForTheStopRequest) {
     LogQueue queue;
 
     auto first = StartPop(queue);
-    EXPECT_FALSE(ReadyWithin(first, kQuietWaitMs)) << "Pop returned unasked";
+    EXPECT_FALSE(first.EndedWithin(kQuietWaitMs)) << "Pop returned unasked";
     queue.Push(MakeEntry(L"first"));
-    ASSERT_TRUE(ReadyWithin(first, kStepLimitMs));
+    ASSERT_TRUE(first.EndedWithin(kStepLimitMs));
     Popped popped = first.get();
     ASSERT_NE(popped.entry, nullptr);
     EXPECT_EQ(popped.entry->Message, L"first");
     EXPECT_EQ(popped.error, 0u);
 
     auto stop = StartPop(queue);
-    EXPECT_FALSE(ReadyWithin(stop, kQuietWaitMs)) << "Pop returned unasked";
+    EXPECT_FALSE(stop.EndedWithin(kQuietWaitMs)) << "Pop returned unasked";
     queue.Push(nullptr);
-    ASSERT_TRUE(ReadyWithin(stop, kStepLimitMs));
+    ASSERT_TRUE(stop.EndedWithin(kStepLimitMs));
     popped = stop.get();
     EXPECT_EQ(popped.entry, nullptr);
     EXPECT_EQ(popped.error, 0u);
@@ -80,7 +80,7 @@ TEST(LogQueue, TwoPushesAndOneWakeUpGiveBothInOrderWithoutASecondWait) {
 
     // No signal is pending now: a Pop that waited would hang until the rescue push below.
     auto next = StartPop(open.queue);
-    const bool returned = ReadyWithin(next, kStepLimitMs);
+    const bool returned = next.EndedWithin(kStepLimitMs);
     if (!returned) {
         open.queue.Push(nullptr);
     }
@@ -142,7 +142,7 @@ TEST(LogQueue, WithoutItsEventPopGivesWhatIsQueuedThenFails) {
 TEST(LogQueue, AnAbandonedMutexFailsOneWaitAndIsNotLeftHeld) {
     OpenQueue open;
     // A thread that ends while it owns the mutex leaves it abandoned.
-    TestThreads owner;
+    TestJoinedThreads owner;
     owner.Start([mutex = open.mutex] {
         EXPECT_EQ(::WaitForSingleObject(mutex, kStepLimitMs), WAIT_OBJECT_0);
     });
@@ -157,7 +157,7 @@ TEST(LogQueue, AnAbandonedMutexFailsOneWaitAndIsNotLeftHeld) {
         popped.entry = open.queue.Pop(popped.error);
         return popped;
     });
-    ASSERT_TRUE(ReadyWithin(other, kStepLimitMs))
+    ASSERT_TRUE(other.EndedWithin(kStepLimitMs))
         << "the mutex stayed held after the abandoned wait";
     Popped popped = other.get();
     ASSERT_NE(popped.entry, nullptr);

@@ -31,7 +31,7 @@ UniqueHandle KeepLockInExistence(const std::wstring& path) {
 // that waits this long was never let in.
 bool TakeOnAnotherThread(const std::wstring& path) {
     auto result = StartOnThread([&path] { return LogRotationLock(path, kStepLimitMs).Held(); });
-    if (!ReadyWithin(result, kStepLimitMs)) {
+    if (!result.EndedWithin(kStepLimitMs)) {
         FailHungWait(kStepLimitMs, "a thread to take the rotation lock");
     }
     return result.get();
@@ -58,11 +58,11 @@ TEST(LogRotationLock, IsHeldByOneThreadAtATime) {
         const LogRotationLock lock(path, kStepLimitMs);
         ASSERT_TRUE(lock.Held());
         auto result = StartOnThread(other);
-        ASSERT_TRUE(ReadyWithin(result, kStepLimitMs));
+        ASSERT_TRUE(result.EndedWithin(kStepLimitMs));
         EXPECT_FALSE(result.get()) << "a second holder while the first holds it";
     }
     auto result = StartOnThread(other);
-    ASSERT_TRUE(ReadyWithin(result, kStepLimitMs));
+    ASSERT_TRUE(result.EndedWithin(kStepLimitMs));
     EXPECT_TRUE(result.get()) << "released with its holder";
 }
 
@@ -74,7 +74,7 @@ TEST(LogRotationLock, AWaiterGetsItAsSoonAsTheHolderLetsGo) {
     Gate holding;
     Gate letGo;
     Gate waiterDone;
-    TestThreads holder;
+    TestJoinedThreads holder;
     holder.Start([&] {
         {
             const LogRotationLock lock(path, kStepLimitMs);
@@ -88,7 +88,7 @@ TEST(LogRotationLock, AWaiterGetsItAsSoonAsTheHolderLetsGo) {
     const UniqueHandle kept = KeepLockInExistence(path);
     auto waiter = StartOnThread([&path] { return LogRotationLock(path, kStepLimitMs).Held(); });
     letGo.Open();
-    if (!ReadyWithin(waiter, kStepLimitMs)) {
+    if (!waiter.EndedWithin(kStepLimitMs)) {
         FailHungWait(kStepLimitMs, "the waiter to take the rotation lock");
     }
     EXPECT_TRUE(waiter.get()) << "the holder never let go of the lock";
@@ -101,7 +101,7 @@ TEST(LogRotationLock, AWaiterGetsItAsSoonAsTheHolderLetsGo) {
 TEST(LogRotationLock, ALockLeftByAHolderThatEndedIsTakenAndLetGo) {
     const std::wstring path = LockTestPath(L"abandoned");
     const UniqueHandle kept = KeepLockInExistence(path);
-    TestThreads ended;
+    TestJoinedThreads ended;
     ended.Start([&path] {
         const UniqueHandle mutex(
             ::CreateMutexW(nullptr, FALSE, details::LogRotationLockName(path).c_str()));
@@ -128,7 +128,7 @@ TEST(LogRotationLock, SaysWhenItsWaitRanOut) {
         const LogRotationLock second(path, kQuietWaitMs);
         return !second.Held() && second.TimedOut();
     });
-    ASSERT_TRUE(ReadyWithin(other, kStepLimitMs));
+    ASSERT_TRUE(other.EndedWithin(kStepLimitMs));
     EXPECT_TRUE(other.get());
     EXPECT_FALSE(lock.TimedOut());
     EXPECT_FALSE(details::RotationLockStuck());
@@ -149,7 +149,7 @@ TEST(LogRotationLock, ARotationsWaitThatRunsOutMakesTheLaterOnesOnlyTry) {
             const LogRotationLock lock(path);
             return !lock.Held() && lock.TimedOut();
         });
-        if (!ReadyWithin(rotation, kStepLimitMs)) {
+        if (!rotation.EndedWithin(kStepLimitMs)) {
             FailHungWait(kStepLimitMs, "a rotation's wait for a held lock to run out");
         }
         EXPECT_TRUE(rotation.get());

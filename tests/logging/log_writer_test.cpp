@@ -13,19 +13,21 @@
 #include "logging/log_message.h"
 #include "logging/logger.h"
 #include "logging/logger_control.h"
-#include "tests/app/full_pipe.h"
 #include "tests/support/common/entry_tally.h"
 #include "tests/support/common/file_io.h"
 #include "tests/support/common/function_in_place.h"
 #include "tests/support/common/parsed_log_line.h"
+#include "tests/support/common/rotated_copies.h"
 #include "tests/support/common/temp_dir.h"
 #include "tests/support/common/wine_detect.h"
+#include "tests/support/common/writer_thread.h"
 #include "tests/support/gtest/child_role.h"
 #include "tests/support/gtest/failing_allocation.h"
+#include "tests/support/gtest/full_pipe.h"
 #include "tests/support/gtest/joined_threads.h"
 #include "tests/support/gtest/log_reader.h"
+#include "tests/support/gtest/log_wait.h"
 #include "tests/support/gtest/logger_in_folder.h"
-#include "tests/support/gtest/writer_thread.h"
 #include "winutil/identity.h"
 #include "winutil/unique_handle.h"
 
@@ -133,7 +135,7 @@ TEST(EscapeEventLogText, TurnsEveryFirstInsertIntoAPlainText) {
 TEST(Writer, ReportsFromInfoUpWithTypeIdSidAndTheEscapedText) {
     RecordedEvents events;
     {
-        StartedLogger logger({.defaultOutputs = OutputEventLog});
+        TestLoggerInFolder logger({.defaultOutputs = OutputEventLog});
         // -1 lies below the minimum level Debug and never reaches the writer.
         for (int level : {-1, 0, 1, 2, 3, 4, 5, 7}) {
             LogMessage(static_cast<LogLevel>(level), L"ctx", L"level " + std::to_wstring(level));
@@ -181,7 +183,7 @@ TEST(Writer, RecordsReachTheApplicationEventLog) {
     const std::wstring text = L"record check " + std::to_wstring(::GetCurrentProcessId()) + L" " +
                               std::to_wstring(::GetTickCount64());
     {
-        StartedLogger logger({.defaultOutputs = OutputEventLog});
+        TestLoggerInFolder logger({.defaultOutputs = OutputEventLog});
         LogMessage(LogLevel::Warning, L"ctx", text + L" %1");
     }
     UniqueEventLogReader log(::OpenEventLogW(nullptr, L"Application"));
@@ -222,18 +224,18 @@ TEST(Writer, RecordsReachTheApplicationEventLog) {
 }
 
 TEST(Writer, WritesEveryEntryQueuedBeforeTheStopRequest) {
-    StartedLogger logger({.lineFields = LineContext});
+    TestLoggerInFolder logger({.lineFields = LineContext});
     LogMessage(LogLevel::Info, L"c", L"one");
     LogMessage(LogLevel::Debug, L"c", L"two");
     LogMessage(LogLevel::Error, L"c", L"three");
     StopLogger();
-    const auto lines = ReadLogLines(logger.LogPath());
+    const auto lines = ReadLog(logger.LogPath());
     EXPECT_EQ(lines, (std::vector<std::wstring>{L"c,one", L"c,two", L"c,three"}));
 }
 
 TEST(Writer, UsesTheDefaultOutputsOfTheMomentItWrites) {
     RecordedEvents events;
-    StartedLogger logger({.defaultOutputs = OutputFile});
+    TestLoggerInFolder logger({.defaultOutputs = OutputFile});
     {
         // Held while submitting, so the writer cannot take the entry before the change.
         CriticalSectionGuard lock(LoggerLock());
@@ -248,7 +250,7 @@ TEST(Writer, UsesTheDefaultOutputsOfTheMomentItWrites) {
 }
 
 TEST(Writer, ShowsTheLineFieldsOfTheMomentItWrites) {
-    StartedLogger logger;
+    TestLoggerInFolder logger;
     {
         // Held while submitting, so the writer cannot take the entry before the change.
         CriticalSectionGuard lock(LoggerLock());
@@ -259,7 +261,7 @@ TEST(Writer, ShowsTheLineFieldsOfTheMomentItWrites) {
         logger.Apply({.lineFields = kAllLineFields & ~LineTime});
     }
     StopLogger();
-    const auto lines = ReadLogLines(logger.LogPath());
+    const auto lines = ReadLog(logger.LogPath());
     ASSERT_EQ(lines.size(), 1u);
     EXPECT_TRUE(lines[0].starts_with(L"INFO ,")) << testing::PrintToString(lines[0]);
     EXPECT_TRUE(lines[0].ends_with(L",c,late")) << testing::PrintToString(lines[0]);
@@ -267,7 +269,7 @@ TEST(Writer, ShowsTheLineFieldsOfTheMomentItWrites) {
 
 TEST(Writer, AnEntryWithItsOwnOutputsGoesOnlyThere) {
     RecordedEvents events;
-    StartedLogger logger({.lineFields = 0, .defaultOutputs = OutputFile | OutputEventLog});
+    TestLoggerInFolder logger({.lineFields = 0, .defaultOutputs = OutputFile | OutputEventLog});
     for (const auto& [outputs, text] :
          {std::pair{OutputFile, L"file only"}, std::pair{OutputEventLog, L"event only"}}) {
         auto entry = std::make_unique<LogEntry>();
@@ -276,7 +278,7 @@ TEST(Writer, AnEntryWithItsOwnOutputsGoesOnlyThere) {
         TheLogger().Queue.Push(std::move(entry));
     }
     StopLogger();
-    EXPECT_EQ(ReadLogLines(logger.LogPath()), std::vector<std::wstring>{L"file only"});
+    EXPECT_EQ(ReadLog(logger.LogPath()), std::vector<std::wstring>{L"file only"});
     const auto got = events.Take();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].text, L"event only");
@@ -291,11 +293,11 @@ TEST(Writer, ReportsNothingWithoutAnEventSource) {
     RecordedEvents events;
     details::SetRegisterEventSourceFunction(&FailRegistration);
     {
-        StartedLogger logger({.lineFields = 0, .defaultOutputs = OutputFile | OutputEventLog});
+        TestLoggerInFolder logger({.lineFields = 0, .defaultOutputs = OutputFile | OutputEventLog});
         details::SetRegisterEventSourceFunction(nullptr);
         LogMessage(LogLevel::Error, L"c", L"file only");
         StopLogger();
-        EXPECT_EQ(ReadLogLines(logger.LogPath()), std::vector<std::wstring>{L"file only"});
+        EXPECT_EQ(ReadLog(logger.LogPath()), std::vector<std::wstring>{L"file only"});
     }
     EXPECT_TRUE(events.Take().empty());
 }
@@ -314,7 +316,7 @@ TEST(Writer, AStaleWakeUpIsPoppedPastAndTheNextEntryTaken) {
                  .Queue = LogQueue(details::QueueHandles{
                      UniqueHandle(::CreateMutexW(nullptr, FALSE, nullptr)), UniqueHandle(event)})};
     Gate ended;
-    TestThreads writer;
+    TestJoinedThreads writer;
     writer.Start([&local, &ended] {
         local.LoggerThreadLoop();
         ended.Open();
@@ -340,11 +342,11 @@ TEST(Writer, AStaleWakeUpIsPoppedPastAndTheNextEntryTaken) {
     local.Queue.Push(std::move(entry));
     local.Queue.Push(nullptr);
     writer.JoinWithin(kWorkLimitMs, "the writer to reach the stop request");
-    EXPECT_EQ(ReadLogLines(logPath), std::vector<std::wstring>{L"after"});
+    EXPECT_EQ(ReadLog(logPath), std::vector<std::wstring>{L"after"});
 }
 
 TEST(Writer, WritesTheMarkWheneverTheFileIsEmpty) {
-    StartedLogger logger({.lineFields = 0});
+    TestLoggerInFolder logger({.lineFields = 0});
     LogMessage(LogLevel::Info, L"c", L"first");
     StopLogger();
     EXPECT_EQ(ReadLogText(logger.LogPath()),
@@ -364,7 +366,7 @@ TEST(Writer, WritesTheMarkWheneverTheFileIsEmpty) {
 
 TEST(Writer, RotatesOnlyAFileLargerThanTheMaximum) {
     // BOM + "aaaa\r\n": 2 + 12 bytes.
-    StartedLogger logger({.lineFields = 0, .maxLogFileSize = 14});
+    TestLoggerInFolder logger({.lineFields = 0, .maxLogFileSize = 14});
     LogMessage(LogLevel::Info, L"c", L"aaaa");
     LogMessage(LogLevel::Info, L"c", L"bbbb");  // the file holds exactly the maximum: no rotation
     LogMessage(LogLevel::Info, L"c", L"cccc");  // now larger: rotated before this line
@@ -382,7 +384,7 @@ TEST(Writer, RotatesOnlyAFileLargerThanTheMaximum) {
 
 TEST(Writer, AnUnopenableLogFileLosesOnlyTheFileLine) {
     RecordedEvents events;
-    StartedLogger logger({.defaultOutputs = OutputFile | OutputEventLog});
+    TestLoggerInFolder logger({.defaultOutputs = OutputFile | OutputEventLog});
     // A folder stands where the log file should be.
     ASSERT_TRUE(::CreateDirectoryW(logger.LogPath().c_str(), nullptr));
     LogMessage(LogLevel::Info, L"c", L"still reported");
@@ -395,8 +397,8 @@ TEST(Writer, AnUnopenableLogFileLosesOnlyTheFileLine) {
 TEST(Writer, KeepsEachThreadsOrderWithManySubmitters) {
     constexpr int kThreads = 4;
     constexpr int kPerThread = 2000;
-    StartedLogger logger({.lineFields = LineThreadId | LineContext});
-    TestThreads submitters;
+    TestLoggerInFolder logger({.lineFields = LineThreadId | LineContext});
+    TestJoinedThreads submitters;
     for (int t = 0; t < kThreads; ++t) {
         submitters.Start([t] {
             for (int i = 0; i < kPerThread; ++i) {
@@ -408,7 +410,7 @@ TEST(Writer, KeepsEachThreadsOrderWithManySubmitters) {
     WaitUntilLogHolds(logger.LogPath(), kThreads * kPerThread, kWorkLimitMs);
     StopLogger();
 
-    const auto lines = ReadLogLines(logger.LogPath());
+    const auto lines = ReadLog(logger.LogPath());
     ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kPerThread));
     EntryTally tally(NumberedSources(kThreads), kPerThread);
     for (const std::wstring& line : lines) {
@@ -422,8 +424,8 @@ TEST(Writer, KeepsEachThreadsOrderWithManySubmitters) {
 // The console step, seen from outside: a child writes through the logger with its standard
 // streams redirected into files. Its argument: "levels" or "plain".
 CHILD_ROLE(WriterConsole) {
-    StartedLogger logger({.lineFields = argument == L"levels" ? kAllLineFields : ~LineLevel,
-                          .defaultOutputs = OutputConsole | OutputFile});
+    TestLoggerInFolder logger({.lineFields = argument == L"levels" ? kAllLineFields : ~LineLevel,
+                               .defaultOutputs = OutputConsole | OutputFile});
     // A folder where the log file should be: the console must not care.
     ::CreateDirectoryW(logger.LogPath().c_str(), nullptr);
     // -1 lies below the minimum level Debug and never reaches the writer.
@@ -495,7 +497,8 @@ class StdHandleInPlace {
 TEST(WriterConsole, AConsoleThatTakesNothingHoldsNeitherTheLogLineNorAThreadThatLogs) {
     FullPipe pipe;
     const StdHandleInPlace output(STD_OUTPUT_HANDLE, pipe.WriteEnd());
-    StartedLogger logger({.lineFields = LineContext, .defaultOutputs = OutputConsole | OutputFile});
+    TestLoggerInFolder logger(
+        {.lineFields = LineContext, .defaultOutputs = OutputConsole | OutputFile});
     const UniqueHandle writer = DuplicateWriterThread();
     ASSERT_TRUE(writer);
     LogMessage(LogLevel::Info, L"c", L"stalled");
@@ -508,7 +511,7 @@ TEST(WriterConsole, AConsoleThatTakesNothingHoldsNeitherTheLogLineNorAThreadThat
         CriticalSectionGuard lock(LoggerLock());
         return TheLogger().MinimumLevel;
     });
-    if (!ReadyWithin(other, kStepLimitMs)) {
+    if (!other.EndedWithin(kStepLimitMs)) {
         FailHungWait(kStepLimitMs, "a thread to log while the console takes nothing");
     }
     EXPECT_EQ(other.get(), LogLevel::Debug);
@@ -527,8 +530,7 @@ TEST(WriterConsole, AConsoleThatTakesNothingHoldsNeitherTheLogLineNorAThreadThat
     if (::WaitForSingleObject(writer.get(), kWorkLimitMs) != WAIT_OBJECT_0) {
         FailHungWait(kWorkLimitMs, "the writer to end once its console broke");
     }
-    EXPECT_EQ(ReadLogLines(logger.LogPath()),
-              (std::vector<std::wstring>{L"c,stalled", L"c,meanwhile"}));
+    EXPECT_EQ(ReadLog(logger.LogPath()), (std::vector<std::wstring>{L"c,stalled", L"c,meanwhile"}));
 }
 
 // The console step of the first entry reported to the event log runs out of memory: the
@@ -547,7 +549,7 @@ BOOL WINAPI FailTheConsoleStepAfterThisReport(HANDLE, WORD, WORD, DWORD, PSID, W
 CHILD_ROLE(ConsoleStepOutOfMemory) {
     const FunctionInPlace report(&details::SetReportEventFunction,
                                  &FailTheConsoleStepAfterThisReport);
-    StartedLogger logger(
+    TestLoggerInFolder logger(
         {.lineFields = LineContext, .defaultOutputs = OutputConsole | OutputFile | OutputEventLog});
     // Longer than a string holds without the heap, so that the console step allocates.
     LogMessage(LogLevel::Info, L"c", L"first, a text too long to be stored in place");
@@ -555,7 +557,7 @@ CHILD_ROLE(ConsoleStepOutOfMemory) {
     WaitUntilLogHolds(logger.LogPath(), 2, kStepLimitMs);
     StopLogger();
     EXPECT_TRUE(AllocationFailed());
-    EXPECT_EQ(ReadLogLines(logger.LogPath()),
+    EXPECT_EQ(ReadLog(logger.LogPath()),
               (std::vector<std::wstring>{L"c,first, a text too long to be stored in place",
                                          L"c,second"}));
     return 0;

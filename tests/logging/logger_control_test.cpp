@@ -23,10 +23,12 @@
 #include "tests/support/common/logger_settings_guard.h"
 #include "tests/support/common/parsed_log_line.h"
 #include "tests/support/common/queue_capture.h"
+#include "tests/support/common/writer_thread.h"
 #include "tests/support/gtest/joined_threads.h"
 #include "tests/support/gtest/log_reader.h"
+#include "tests/support/gtest/log_wait.h"
 #include "tests/support/gtest/logger_in_folder.h"
-#include "tests/support/gtest/writer_thread.h"
+#include "tests/support/gtest/logger_stops.h"
 #include "winutil/identity.h"
 #include "winutil/unique_handle.h"
 
@@ -124,7 +126,7 @@ class RecordedRegistrations {
 TEST(StartLogger, RegistersTheExecutablesNameWithoutItsExtensionOnTheLocalComputer) {
     RecordedRegistrations recorded(false);
     {
-        StartedLogger logger;
+        TestLoggerInFolder logger;
         EXPECT_NE(Snapshot().eventSource, nullptr);
         EXPECT_EQ(StartLogger(), 0u);  // already running: no second registration
     }
@@ -133,7 +135,7 @@ TEST(StartLogger, RegistersTheExecutablesNameWithoutItsExtensionOnTheLocalComput
 
 TEST(StartLogger, AFailedRegistrationLeavesTheEventSourceNullAndStillStarts) {
     RecordedRegistrations recorded(true);
-    StartedLogger logger;
+    TestLoggerInFolder logger;
     const Handles started = Snapshot();
     EXPECT_NE(started.writer, nullptr);
     EXPECT_EQ(started.eventSource, nullptr);
@@ -182,7 +184,7 @@ TEST(StartLogger, AWriterThatCannotStartGivesTheMappedErrorAndLeavesEntriesDropp
 }
 
 TEST(StartLogger, ASecondStartChangesNothing) {
-    StartedLogger logger;
+    TestLoggerInFolder logger;
     const Handles first = Snapshot();
     ASSERT_NE(first.writer, nullptr);
     EXPECT_NE(first.eventSource, nullptr);  // the registration succeeds here
@@ -194,7 +196,7 @@ TEST(StartLogger, ASecondStartChangesNothing) {
 }
 
 TEST(StopLogger, ReleasesBothHandlesAndLeavesTheLoggerAccepting) {
-    StartedLogger logger;
+    TestLoggerInFolder logger;
     StopLogger();
     Handles after = Snapshot();
     EXPECT_EQ(after.writer, nullptr);
@@ -220,7 +222,7 @@ std::uintptr_t __cdecl RecordThreadStart(void* security, unsigned stackSize,
 TEST(StopLogger, ClosesTheHandleThatTheStartWasGiven) {
     const FunctionInPlace recorded(&details::SetBeginThreadFunction, &RecordThreadStart);
     startedThread = nullptr;
-    StartedLogger logger;
+    TestLoggerInFolder logger;
     ASSERT_NE(startedThread, nullptr);
     const UniqueHandle writer = DuplicateWriterThread();
     ASSERT_TRUE(writer);
@@ -236,12 +238,12 @@ TEST(StopLogger, ClosesTheHandleThatTheStartWasGiven) {
 }
 
 TEST(StartLogger, AfterAStopWritesWhatWasQueuedMeanwhileFirst) {
-    StartedLogger logger({.lineFields = 0});
+    TestLoggerInFolder logger({.lineFields = 0});
     LogMessage(LogLevel::Info, L"c", L"before stop");
     StopLogger();
     LogMessage(LogLevel::Info, L"c", L"while stopped 1");
     LogMessage(LogLevel::Info, L"c", L"while stopped 2");
-    EXPECT_EQ(ReadLogLines(logger.LogPath()), std::vector<std::wstring>{L"before stop"});
+    EXPECT_EQ(ReadLog(logger.LogPath()), std::vector<std::wstring>{L"before stop"});
 
     ASSERT_EQ(StartLogger(), 0u);
     EXPECT_NE(Snapshot().writer, nullptr);
@@ -251,7 +253,7 @@ TEST(StartLogger, AfterAStopWritesWhatWasQueuedMeanwhileFirst) {
     }
     LogMessage(LogLevel::Info, L"c", L"after restart");
     StopLogger();
-    EXPECT_EQ(ReadLogLines(logger.LogPath()),
+    EXPECT_EQ(ReadLog(logger.LogPath()),
               (std::vector<std::wstring>{L"before stop", L"while stopped 1", L"while stopped 2",
                                          L"after restart"}));
 }
@@ -274,7 +276,7 @@ BOOL WINAPI OneSecondReport(HANDLE, WORD, WORD, DWORD, PSID, WORD, DWORD, LPCWST
 TEST(StopLogger, GoesOnWhenTheWriterCannotFinishInTime) {
     slowReportsDone = 0;
     const FunctionInPlace slow(&details::SetReportEventFunction, &OneSecondReport);
-    StartedLogger logger({.defaultOutputs = OutputEventLog});
+    TestLoggerInFolder logger({.defaultOutputs = OutputEventLog});
     UniqueHandle writer;
     {
         // All queued before the writer takes the first.
@@ -292,7 +294,7 @@ TEST(StopLogger, GoesOnWhenTheWriterCannotFinishInTime) {
         return slowReportsDone.load();
     });
     // Far beyond the wait plus one entry; only a StopLogger that waits for ever reaches it.
-    if (!ReadyWithin(stop, kWorkLimitMs)) {
+    if (!stop.EndedWithin(kWorkLimitMs)) {
         FailHungWait(kWorkLimitMs, "StopLogger to return");
     }
     const auto stopMs = std::chrono::duration_cast<std::chrono::milliseconds>(
@@ -318,11 +320,11 @@ TEST(StopLogger, GoesOnWhenTheWriterCannotFinishInTime) {
 TEST(StopLogger, WhileOthersSubmitEachAcceptedEntryIsWrittenOnceInOrderAndTheRestAfterARestart) {
     constexpr int kThreads = 4;
     constexpr int kPerThread = 400;
-    StartedLogger logger({.lineFields = LineContext});
+    TestLoggerInFolder logger({.lineFields = LineContext});
     StartLine start(kThreads + 1);
     std::atomic<int> submitted{0};
     {
-        TestThreads submitters;
+        TestJoinedThreads submitters;
         for (int t = 0; t < kThreads; ++t) {
             submitters.Start([t, &start, &submitted] {
                 if (!start.ArriveAndWait(kStepLimitMs)) {
@@ -342,11 +344,11 @@ TEST(StopLogger, WhileOthersSubmitEachAcceptedEntryIsWrittenOnceInOrderAndTheRes
         StopAndAwaitTheWriter(kWorkLimitMs);
         submitters.JoinWithin(kWorkLimitMs, "the submitters");
     }
-    const std::vector<std::wstring> atStop = ReadLogLines(logger.LogPath());
+    const std::vector<std::wstring> atStop = ReadLog(logger.LogPath());
     ASSERT_EQ(StartLogger(), 0u);
     WaitUntilLogHolds(logger.LogPath(), kThreads * kPerThread, kWorkLimitMs);
     StopLogger();
-    const std::vector<std::wstring> all = ReadLogLines(logger.LogPath());
+    const std::vector<std::wstring> all = ReadLog(logger.LogPath());
 
     // Each thread's entries, in the order they were written.
     const auto tally = [](const std::vector<std::wstring>& lines) {

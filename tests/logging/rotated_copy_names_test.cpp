@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/common/log_reader.h"
+#include "tests/support/common/rotated_copies.h"
 
 namespace {
 

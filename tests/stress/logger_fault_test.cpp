@@ -17,6 +17,7 @@
 #include "logging/logger_control.h"
 #include "tests/support/common/file_io.h"
 #include "tests/support/common/logger_settings_guard.h"
+#include "tests/support/common/rotated_copies.h"
 #include "tests/support/common/wine_detect.h"
 #include "tests/support/gtest/child_role.h"
 #include "tests/support/gtest/joined_threads.h"
@@ -38,7 +39,7 @@ void WriteLines(const std::vector<std::wstring>& messages) {
 }
 
 TEST(Fault, ARotationThatAHolderBlocksHappensOnceItLetsGo) {
-    StartedLogger logger;
+    TestLoggerInFolder logger;
     StopLogger();
     // Bare message lines. Mark and "line0\r\n" make 16 bytes, the maximum; the second line
     // takes the file past it, so the third entry finds a rotation due.
@@ -50,13 +51,13 @@ TEST(Fault, ARotationThatAHolderBlocksHappensOnceItLetsGo) {
         ASSERT_TRUE(holder) << ::GetLastError();
         WriteLines({L"line2", L"line3", L"line4"});
         EXPECT_TRUE(RotatedCopies(logger.LogPath()).empty());
-        EXPECT_EQ(ReadLogLines(logger.LogPath()),
+        EXPECT_EQ(ReadLog(logger.LogPath()),
                   (std::vector<std::wstring>{L"line0", L"line1", L"line2", L"line3", L"line4"}));
     }
     WriteLines({L"line5"});
     const std::vector<std::wstring> copies = RotatedCopies(logger.LogPath());
     ASSERT_EQ(copies.size(), 1u);
-    EXPECT_EQ(ReadLogLines(logger.Dir() / copies[0]),
+    EXPECT_EQ(ReadLog(logger.Dir() / copies[0]),
               (std::vector<std::wstring>{L"line0", L"line1", L"line2", L"line3", L"line4"}));
     EXPECT_EQ(ReadLogText(logger.LogPath()),
               L"\xFEFF"

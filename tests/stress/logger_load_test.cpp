@@ -21,12 +21,14 @@
 #include "tests/support/common/file_io.h"
 #include "tests/support/common/logger_settings_guard.h"
 #include "tests/support/common/parsed_log_line.h"
+#include "tests/support/common/rotated_copies.h"
 #include "tests/support/common/wine_detect.h"
 #include "tests/support/gtest/child_role.h"
 #include "tests/support/gtest/joined_threads.h"
 #include "tests/support/gtest/log_reader.h"
+#include "tests/support/gtest/log_wait.h"
 #include "tests/support/gtest/logger_in_folder.h"
-#include "tests/support/gtest/writer_thread.h"
+#include "tests/support/gtest/logger_stops.h"
 #include "winutil/identity.h"
 
 namespace {
@@ -52,7 +54,7 @@ User CurrentUser() {
 std::vector<DWORD> SubmitFromThreads(int perThread, const std::wstring& padding) {
     std::vector<DWORD> ids(kThreads);
     StartLine start(kThreads);
-    TestThreads threads;
+    TestJoinedThreads threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.Start([&, t] {
             ids[t] = ::GetCurrentThreadId();
@@ -96,7 +98,7 @@ void CheckLines(const std::vector<std::wstring>& lines, const std::vector<DWORD>
 TEST(Load, ManyThreadsLoseNothingAndEveryLineIsWellFormed) {
     constexpr int kPerThread = 1000;
     const std::wstring padding = L"entry from a busy thread";
-    StartedLogger logger({.lineFields = kAllLineFields});
+    TestLoggerInFolder logger({.lineFields = kAllLineFields});
     const std::vector<DWORD> ids = SubmitFromThreads(kPerThread, padding);
     // Written before the stop: on two loaded cores the writer has been seen to need more than
     // the stop's bounded wait for them.
@@ -105,8 +107,8 @@ TEST(Load, ManyThreadsLoseNothingAndEveryLineIsWellFormed) {
 
     const std::string bytes = ReadFileBytes(logger.LogPath());
     EXPECT_EQ(bytes.size() % 2, 0u);
-    // One mark at the start and whole lines; see ReadLogLines.
-    const std::vector<std::wstring> lines = ReadLogLines(logger.LogPath());
+    // One mark at the start and whole lines; see ReadLog.
+    const std::vector<std::wstring> lines = ReadLog(logger.LogPath());
     ASSERT_EQ(lines.size(), static_cast<size_t>(kThreads * kPerThread));
     EntryTally tally(NumberedSources(kThreads), kPerThread);
     CheckLines(lines, ids, padding, tally);
@@ -130,7 +132,7 @@ TEST(Load, RotationUnderLoadKeepsWholeLinesInOrderAndFewCopies) {
     constexpr int kPerThread = 600;
     constexpr std::uint32_t kMaxSize = 4096;
     const std::wstring padding = L"rotating";
-    StartedLogger logger({.lineFields = kAllLineFields, .maxLogFileSize = kMaxSize});
+    TestLoggerInFolder logger({.lineFields = kAllLineFields, .maxLogFileSize = kMaxSize});
 
     // Between two entries (while no rotation is half done) there are never more than four
     // copies; LoggerLock, which the writer holds for a whole entry, gives that moment.
@@ -138,7 +140,7 @@ TEST(Load, RotationUnderLoadKeepsWholeLinesInOrderAndFewCopies) {
     constexpr DWORD kLookEveryMs = 20;
     std::atomic<bool> submitting{true};
     size_t mostCopies = 0;
-    TestThreads watcher;
+    TestJoinedThreads watcher;
     watcher.Start([&] {
         while (submitting) {
             {
@@ -164,7 +166,7 @@ TEST(Load, RotationUnderLoadKeepsWholeLinesInOrderAndFewCopies) {
     size_t longestLine = 0;
     for (const std::wstring& name : files) {
         SCOPED_TRACE(testing::PrintToString(name));
-        const std::vector<std::wstring> lines = ReadLogLines(logger.Dir() / name);
+        const std::vector<std::wstring> lines = ReadLog(logger.Dir() / name);
         ASSERT_FALSE(lines.empty());
         CheckLines(lines, ids, padding, tally);
         for (const std::wstring& line : lines) {
@@ -191,7 +193,7 @@ TEST(Load, RotationUnderLoadKeepsWholeLinesInOrderAndFewCopies) {
 TEST(Load, AFloodQueuedWhileTheWriterIsHeldIsWrittenWhole) {
     const int entries = RunningUnderWine() ? 10000 : 1000000;
     // Lines of the bare message, no rotation.
-    StartedLogger logger({.lineFields = 0, .maxLogFileSize = kNoRotation});
+    TestLoggerInFolder logger({.lineFields = 0, .maxLogFileSize = kNoRotation});
     {
         // The writer takes LoggerLock for every entry, so it stops at its first one while this
         // thread, which holds the lock, keeps submitting (LogMessage takes it again).
@@ -204,7 +206,7 @@ TEST(Load, AFloodQueuedWhileTheWriterIsHeldIsWrittenWhole) {
     // itself.
     StopAndAwaitTheWriter(kLongRunLimitMs);
 
-    const std::vector<std::wstring> lines = ReadLogLines(logger.LogPath());
+    const std::vector<std::wstring> lines = ReadLog(logger.LogPath());
     ASSERT_EQ(lines.size(), static_cast<size_t>(entries));
     for (int i = 0; i < entries; ++i) {
         ASSERT_EQ(lines[i], std::to_wstring(i));
@@ -244,7 +246,7 @@ TEST(Load, SeveralProcessesAppendingLoseNoLine) {
     // The file exists with its mark, so no child's first line races another's for the mark.
     ASSERT_TRUE(WriteFileBytes(logPath, "\xFF\xFE"));
     std::vector<ChildResult> results(kProcesses);
-    TestThreads starters;
+    TestJoinedThreads starters;
     for (int p = 0; p < kProcesses; ++p) {
         starters.Start([&, p] {
             results[p] = RunChildRole(L"LoadAppend", {std::to_wstring(p), logPath});
@@ -257,7 +259,7 @@ TEST(Load, SeveralProcessesAppendingLoseNoLine) {
         ASSERT_EQ(result.exitCode, 0u) << result.stdOut;
     }
 
-    const std::vector<std::wstring> lines = ReadLogLines(logPath);
+    const std::vector<std::wstring> lines = ReadLog(logPath);
     EXPECT_EQ(lines.size(), static_cast<size_t>(kProcesses * kLinesPerProcess));
     // Each process's lines in its order, none twice, none missing.
     EntryTally tally(NumberedSources(kProcesses), kLinesPerProcess);

@@ -77,13 +77,13 @@ TEST(MessageInput, ReachesFileAndEventLogUnexpanded) {
     eventTexts.clear();
     const FunctionInPlace recorded(&details::SetReportEventFunction, &RecordEventText);
     {
-        StartedLogger logger(
+        TestLoggerInFolder logger(
             {.lineFields = kAllLineFields, .defaultOutputs = OutputFile | OutputEventLog});
         for (const MessageCase& c : cases) {
             LogMessage(LogLevel::Info, kContext, c.message);
         }
         StopLogger();
-        const std::vector<std::wstring> lines = ReadLogLines(logger.LogPath());
+        const std::vector<std::wstring> lines = ReadLog(logger.LogPath());
         ASSERT_EQ(lines.size(), cases.size());
         for (size_t i = 0; i < cases.size(); ++i) {
             SCOPED_TRACE(testing::Message() << "message " << i);
@@ -103,7 +103,7 @@ TEST(MessageInput, ReachesFileAndEventLogUnexpanded) {
 }
 
 CHILD_ROLE(MessageInputConsole) {
-    StartedLogger logger({.defaultOutputs = OutputConsole});
+    TestLoggerInFolder logger({.defaultOutputs = OutputConsole});
     for (const MessageCase& c : MessageCases()) {
         LogMessage(LogLevel::Info, kContext, c.message);
     }

@@ -15,6 +15,7 @@
 #include "tests/stress/running_children.h"
 #include "tests/support/common/file_io.h"
 #include "tests/support/common/log_reader.h"
+#include "tests/support/common/rotated_copies.h"
 #include "tests/support/common/temp_dir.h"
 #include "tests/support/gtest/child_role.h"
 #include "tests/support/gtest/joined_threads.h"

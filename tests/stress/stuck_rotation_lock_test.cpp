@@ -20,14 +20,15 @@
 #include "tests/support/common/file_io.h"
 #include "tests/support/common/function_in_place.h"
 #include "tests/support/common/log_reader.h"
+#include "tests/support/common/rotated_copies.h"
 #include "tests/support/common/rotation_lock_policy_guard.h"
 #include "tests/support/common/temp_dir.h"
 #include "tests/support/common/wait_limits.h"
+#include "tests/support/common/writer_thread.h"
 #include "tests/support/gtest/child_role.h"
 #include "tests/support/gtest/joined_threads.h"
 #include "tests/support/gtest/log_reader.h"
 #include "tests/support/gtest/logger_in_folder.h"
-#include "tests/support/gtest/writer_thread.h"
 #include "winutil/unique_handle.h"
 
 namespace {
@@ -138,7 +139,7 @@ TEST(StuckRotationLock, EveryEntryIsWrittenAndOnlyTheFirstRotationWaits) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const RotationLockPolicyGuard policy;
-        StartedLogger logger({.lineFields = 0, .maxLogFileSize = kMaximum});
+        TestLoggerInFolder logger({.lineFields = 0, .maxLogFileSize = kMaximum});
         const std::string full = FullLog();
         ASSERT_TRUE(WriteFileBytes(logger.LogPath(), full));
         {
@@ -150,7 +151,7 @@ TEST(StuckRotationLock, EveryEntryIsWrittenAndOnlyTheFirstRotationWaits) {
             }
             const UniqueHandle writer = DuplicateWriterThread();
             ASSERT_TRUE(writer);
-            TestThreads submitters;
+            TestJoinedThreads submitters;
             for (int t = 0; t < kThreads; ++t) {
                 submitters.Start([t] {
                     for (int i = 0; i < kPerThread; ++i) {
@@ -170,7 +171,7 @@ TEST(StuckRotationLock, EveryEntryIsWrittenAndOnlyTheFirstRotationWaits) {
         EXPECT_TRUE(details::RotationLockStuck());
 
         EntryTally tally(NumberedSources(kThreads), kPerThread);
-        TallyEntries(ReadLogLines(logger.LogPath()), tally);
+        TallyEntries(ReadLog(logger.LogPath()), tally);
         EXPECT_TRUE(tally.Whole()) << tally.Summary();
         const std::vector<std::wstring> copies = RotatedCopies(logger.LogPath());
         if (c.logHeldByAReader) {
@@ -196,9 +197,9 @@ TEST(StuckRotationLock, ARotationGoesOnWithoutItWellWithinAFewTimesItsWait) {
     // even on a loaded machine. The rotation cannot be quicker than its wait, so a wait of a
     // few times its bound fails here however idle the machine.
     constexpr DWORD kBoundMs = 4 * kMostALockHoldsARotationMs;
-    EXPECT_TRUE(ReadyWithin(rotation, kBoundMs))
+    EXPECT_TRUE(rotation.EndedWithin(kBoundMs))
         << "a rotation under a held lock took longer than " << kBoundMs << " ms";
-    if (!ReadyWithin(rotation, kStepLimitMs)) {
+    if (!rotation.EndedWithin(kStepLimitMs)) {
         FailHungWait(kStepLimitMs, "a rotation under a held lock to return");
     }
     EXPECT_TRUE(rotation.get()) << "the log was not reopened";
@@ -219,7 +220,7 @@ TEST(StuckRotationLock, TheStopKeepsItsBoundWhileTheLockHoldsTheWriter) {
     const RotationLockPolicyGuard policy;
     const FunctionInPlace<details::RotationClock> clock(&details::SetRotationClock,
                                                         &ClockOfAFreshRun);
-    StartedLogger logger({.lineFields = 0, .maxLogFileSize = kMaximum});
+    TestLoggerInFolder logger({.lineFields = 0, .maxLogFileSize = kMaximum});
     ASSERT_TRUE(WriteFileBytes(logger.LogPath(), FullLog()));
     // Held without delete sharing, the log stays full, and every entry rotates it again.
     const UniqueFileHandle reader = HoldAgainstRenameAndDelete(logger.LogPath());
@@ -250,21 +251,21 @@ TEST(StuckRotationLock, TheStopKeepsItsBoundWhileTheLockHoldsTheWriter) {
         StopLogger();
         return true;
     });
-    EXPECT_TRUE(ReadyWithin(stop, kStopBoundMs))
+    EXPECT_TRUE(stop.EndedWithin(kStopBoundMs))
         << "StopLogger took longer than " << kStopBoundMs << " ms with the writer held";
     EXPECT_NE(::WaitForSingleObject(writer.get(), 0), static_cast<DWORD>(WAIT_OBJECT_0))
         << "the writer ended before the stop's wait ran out: the stop met no held writer";
 
     // Let go: the writer gets through the rest at once, and the stop, if it still waits, too.
     holder.reset();
-    if (!ReadyWithin(stop, kWorkLimitMs)) {
+    if (!stop.EndedWithin(kWorkLimitMs)) {
         FailHungWait(kWorkLimitMs, "StopLogger to return");
     }
     if (::WaitForSingleObject(writer.get(), kWorkLimitMs) != WAIT_OBJECT_0) {
         FailHungWait(kWorkLimitMs, "the writer to write what was queued before the stop");
     }
     EntryTally tally(NumberedSources(1), static_cast<size_t>(entries));
-    TallyEntries(ReadLogLines(logger.LogPath()), tally);
+    TallyEntries(ReadLog(logger.LogPath()), tally);
     EXPECT_TRUE(tally.Whole()) << tally.Summary();
 }
 

@@ -23,14 +23,14 @@ void PrintFailedLine(std::string_view what) {
 CHILD_ROLE(JoinedThreadsHang) {
     Gate never;
     if (argument == L"join") {
-        TestThreads threads;
+        TestJoinedThreads threads;
         threads.Start([&never] { (void)never.WaitFor(kStepLimitMs); });
         threads.Start([] {});
         threads.JoinWithin(kQuietWaitMs, "the stuck worker to finish");
     } else if (argument == L"until") {
         WaitUntil([] { return false; }, kQuietWaitMs, "a flag that nobody sets");
     } else if (argument == L"throw") {
-        TestThreads threads;
+        TestJoinedThreads threads;
         threads.Start([] { throw std::runtime_error("worker gave up"); });
         threads.JoinWithin(kStepLimitMs, "the throwing worker to finish");
         return 0;  // the failure recorded on the thread makes it 1
@@ -69,7 +69,7 @@ TEST(JoinedThreads, JoinsWhatStillRunsAtItsEnd) {
     const Gate never;
     std::atomic<bool> finished{false};
     {
-        TestThreads threads;
+        TestJoinedThreads threads;
         threads.Start([&] {
             (void)never.WaitFor(kQuietWaitMs);
             finished = true;
@@ -79,14 +79,14 @@ TEST(JoinedThreads, JoinsWhatStillRunsAtItsEnd) {
 }
 
 // A failure on one of its threads is the test's own, at the line that made the threads.
-TEST(TestThreads, FailTheTestAtTheLineThatMadeThem) {
+TEST(TestJoinedThreads, FailTheTestAtTheLineThatMadeThem) {
     testing::TestPartResultArray failures;
     int line = 0;
     {
         const testing::ScopedFakeTestPartResultReporter reporter(
             testing::ScopedFakeTestPartResultReporter::INTERCEPT_ALL_THREADS, &failures);
         line = __LINE__ + 1;
-        TestThreads threads;
+        TestJoinedThreads threads;
         threads.Start([] { throw std::runtime_error("worker gave up"); });
         threads.JoinWithin(kStepLimitMs, "the throwing worker to finish");
     }
@@ -128,9 +128,9 @@ TEST(StartOnThread, IsReadyOnlyOnceItsThreadHasEndedAndIsJoinedAtItsEnd) {
             lingerAtThreadEnd.left = &left;
             return 7;
         });
-        EXPECT_FALSE(ReadyWithin(call, kQuietWaitMs)) << "ready while its thread was still there";
+        EXPECT_FALSE(call.EndedWithin(kQuietWaitMs)) << "ready while its thread was still there";
         leave.Open();
-        ASSERT_TRUE(ReadyWithin(call, kStepLimitMs));
+        ASSERT_TRUE(call.EndedWithin(kStepLimitMs));
         EXPECT_TRUE(left);
         EXPECT_EQ(call.get(), 7);
     }
@@ -154,7 +154,7 @@ TEST(StartLine, HoldsEveryThreadUntilTheLastArrives) {
     std::atomic<int> arrived{0};
     std::vector<int> arrivedWhenReleased(kThreads, -1);
     std::vector<int> released(kThreads, 0);
-    TestThreads threads;
+    TestJoinedThreads threads;
     for (int t = 0; t < kThreads; ++t) {
         threads.Start([&, t] {
             ++arrived;
@@ -176,7 +176,7 @@ TEST(StartLine, AndGateReportAWaitThatRunsOut) {
 
     Gate gate;
     EXPECT_FALSE(gate.WaitFor(kQuietWaitMs)) << "a closed gate let the wait pass";
-    TestThreads opener;
+    TestJoinedThreads opener;
     opener.Start([&gate] { gate.Open(); });
     EXPECT_TRUE(gate.WaitFor(kStepLimitMs));
     opener.JoinWithin(kStepLimitMs, "the opener to finish");

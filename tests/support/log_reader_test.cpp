@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "tests/support/common/file_io.h"
+#include "tests/support/common/rotated_copies.h"
 #include "tests/support/common/temp_dir.h"
 #include "tests/support/gtest/log_reader.h"
 
@@ -99,7 +100,7 @@ TEST(ReadLog, HandsOutTheWholeLinesAndSaysWhatIsWrongWithTheFile) {
 }
 
 // One fault of the log's format must read as the place of each test that read the log.
-TEST(ReadLogLines, FailsTheTestAtTheLineThatReadsTheLog) {
+TEST(ReadLog, FailsTheTestAtTheLineThatReadsTheLog) {
     const TempDir dir;
     const std::wstring path = dir / L"tool.exe.log";
     ASSERT_TRUE(WriteFileBytes(path, WideToUtf16Le(L"one\r\ntw")));
@@ -109,7 +110,7 @@ TEST(ReadLogLines, FailsTheTestAtTheLineThatReadsTheLog) {
     {
         const testing::ScopedFakeTestPartResultReporter reporter(&failures);
         line = __LINE__ + 1;
-        lines = ReadLogLines(path);
+        lines = ReadLog(path);
     }
     EXPECT_EQ(lines, (std::vector<std::wstring>{L"one", L"tw"}));
     const char* const faults[] = {"no byte-order mark", "the last line is not whole"};

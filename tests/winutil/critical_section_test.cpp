@@ -16,7 +16,7 @@ bool FreeForAnotherThread(CriticalSection& section) {
         const CriticalSectionGuard guard(section);
         return true;
     });
-    return ReadyWithin(entered, kStepLimitMs) && entered.get();
+    return entered.EndedWithin(kStepLimitMs) && entered.get();
 }
 
 TEST(CriticalSectionGuard, LeavesOnEveryWayOut) {
@@ -56,7 +56,7 @@ TEST(CriticalSectionGuard, KeepsOtherThreadsOutWhileHeld) {
     held.reset();
     EXPECT_TRUE(entered.WaitFor(kStepLimitMs))
         << "the other thread never entered after the release";
-    ASSERT_TRUE(ReadyWithin(other, kStepLimitMs));
+    ASSERT_TRUE(other.EndedWithin(kStepLimitMs));
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "tests/support/common/child_process.h"
 
+#include <atomic>
 #include <chrono>
 #include <map>
 #include <stdexcept>
@@ -11,6 +12,12 @@
 #include "winutil/unique_handle.h"
 
 namespace {
+
+// Starts in all of a start that Wine failed before the program ran.
+constexpr int kStartAttempts = 4;
+constexpr DWORD kStartRetryPauseMs = 500;
+
+std::atomic<details::CreateProcessFunction> createProcess{&::CreateProcessW};
 
 // Held around each process start, so that this process starts one child at a time. Under
 // Wine a child started while another thread starts one can inherit the other's connection
@@ -92,6 +99,59 @@ std::wstring QuoteArgument(const std::wstring& argument) {
     return quoted;
 }
 
+void details::SetCreateProcessFunction(CreateProcessFunction function) noexcept {
+    createProcess = function != nullptr ? function : &::CreateProcessW;
+}
+
+DWORD StartChild(const std::wstring& exe, const std::vector<std::wstring>& args,
+                 const StandardHandles& handles, const ChildOptions& options, StartedChild& child) {
+    std::wstring commandLine = QuoteArgument(exe);
+    for (const std::wstring& arg : args) {
+        commandLine += L" " + QuoteArgument(arg);
+    }
+    std::wstring environment = BuildEnvironment(options);
+    UniqueFileHandle nul;
+    if (!handles.input || !handles.output || !handles.error) {
+        nul = CreateInheritableFile(L"NUL", GENERIC_READ | GENERIC_WRITE, OPEN_EXISTING);
+        if (!nul) {
+            return ::GetLastError();
+        }
+    }
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = handles.input ? handles.input : nul.get();
+    startup.hStdOutput = handles.output ? handles.output : nul.get();
+    startup.hStdError = handles.error ? handles.error : nul.get();
+    // Wine now and then fails to create a process under heavy load (ERROR_INTERNAL_ERROR) before
+    // the program runs; that start, and only that, is tried again.
+    for (int attempt = 1;; ++attempt) {
+        PROCESS_INFORMATION process{};
+        std::wstring mutableCommandLine = commandLine;
+        BOOL created = FALSE;
+        DWORD error = ERROR_SUCCESS;
+        {
+            const CriticalSectionGuard oneStartAtATime(ProcessStartLock());
+            child.startedAt = std::chrono::steady_clock::now();
+            created = createProcess.load()(
+                exe.c_str(), mutableCommandLine.data(), nullptr, nullptr, TRUE,
+                CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
+                options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str(),
+                &startup, &process);
+            error = ::GetLastError();
+        }
+        if (created) {
+            child.process.reset(process.hProcess);
+            const UniqueHandle thread(process.hThread);
+            return ERROR_SUCCESS;
+        }
+        if (error != ERROR_INTERNAL_ERROR || attempt == kStartAttempts) {
+            return error;
+        }
+        ::Sleep(kStartRetryPauseMs);
+    }
+}
+
 ChildResult RunChild(const std::wstring& exe, const std::vector<std::wstring>& args,
                      const ChildOptions& options) {
     TempDir outputs;
@@ -99,64 +159,32 @@ ChildResult RunChild(const std::wstring& exe, const std::vector<std::wstring>& a
     const std::wstring errPath = options.discardOutput ? L"NUL" : outputs / L"stderr";
     const DWORD outputDisposition = options.discardOutput ? OPEN_EXISTING : CREATE_ALWAYS;
 
-    std::wstring commandLine = QuoteArgument(exe);
-    for (const std::wstring& arg : args) {
-        commandLine += L" " + QuoteArgument(arg);
-    }
-    std::wstring environment = BuildEnvironment(options);
-
     ChildResult result;
-    // Wine now and then fails to create a process under heavy load (ERROR_INTERNAL_ERROR) before
-    // the program runs; that start, and only that, is tried again.
-    for (int attempt = 0;; ++attempt) {
-        UniqueFileHandle in = CreateInheritableFile(L"NUL", GENERIC_READ, OPEN_EXISTING);
-        UniqueFileHandle out = CreateInheritableFile(outPath, GENERIC_WRITE, outputDisposition);
-        UniqueFileHandle err = CreateInheritableFile(errPath, GENERIC_WRITE, outputDisposition);
+    {
+        const UniqueFileHandle in = CreateInheritableFile(L"NUL", GENERIC_READ, OPEN_EXISTING);
+        const UniqueFileHandle out =
+            CreateInheritableFile(outPath, GENERIC_WRITE, outputDisposition);
+        const UniqueFileHandle err =
+            CreateInheritableFile(errPath, GENERIC_WRITE, outputDisposition);
         if (!in || !out || !err) {
             throw std::runtime_error("cannot create the child's standard handles");
         }
-        STARTUPINFOW startup{};
-        startup.cb = sizeof startup;
-        startup.dwFlags = STARTF_USESTDHANDLES;
-        startup.hStdInput = in.get();
-        startup.hStdOutput = out.get();
-        startup.hStdError = err.get();
-        PROCESS_INFORMATION process{};
-        std::wstring mutableCommandLine = commandLine;
-        std::chrono::steady_clock::time_point started;
-        BOOL created = FALSE;
-        DWORD error = ERROR_SUCCESS;
-        {
-            const CriticalSectionGuard oneStartAtATime(ProcessStartLock());
-            started = std::chrono::steady_clock::now();
-            created = ::CreateProcessW(
-                exe.c_str(), mutableCommandLine.data(), nullptr, nullptr, TRUE,
-                CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, environment.data(),
-                options.workingDirectory.empty() ? nullptr : options.workingDirectory.c_str(),
-                &startup, &process);
-            error = ::GetLastError();
-        }
-        if (!created) {
-            if (error == ERROR_INTERNAL_ERROR && attempt < 3) {
-                ::Sleep(500);
-                continue;
-            }
+        StartedChild child;
+        const DWORD error = StartChild(exe, args, {in.get(), out.get(), err.get()}, options, child);
+        if (error != ERROR_SUCCESS) {
             throw std::runtime_error("CreateProcessW failed with " + std::to_string(error));
         }
-        UniqueHandle processHandle(process.hProcess);
-        UniqueHandle threadHandle(process.hThread);
-        if (::WaitForSingleObject(processHandle.get(), options.timeoutMs) != WAIT_OBJECT_0) {
-            ::TerminateProcess(processHandle.get(), 0xDEAD);
+        if (::WaitForSingleObject(child.process.get(), options.timeoutMs) != WAIT_OBJECT_0) {
+            ::TerminateProcess(child.process.get(), 0xDEAD);
             // The end of a terminated process is asynchronous; the result says timed out
             // either way, so a child that is slow to go does not hold the test.
-            ::WaitForSingleObject(processHandle.get(), kStepLimitMs);
+            ::WaitForSingleObject(child.process.get(), kStepLimitMs);
             result.timedOut = true;
         }
-        result.elapsedMs =
-            std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - started)
-                .count();
-        ::GetExitCodeProcess(processHandle.get(), &result.exitCode);
-        break;
+        result.elapsedMs = std::chrono::duration<double, std::milli>(
+                               std::chrono::steady_clock::now() - child.startedAt)
+                               .count();
+        ::GetExitCodeProcess(child.process.get(), &result.exitCode);
     }
     if (!options.discardOutput) {
         result.stdOut = ReadFileBytes(outPath);

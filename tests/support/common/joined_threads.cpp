@@ -1,7 +1,5 @@
 #include "tests/support/common/joined_threads.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
@@ -30,13 +28,6 @@ void RunReportingExceptions(const FailureReport& report, const std::function<voi
     }
 }
 
-[[noreturn]] void EndProcess() {
-    std::fflush(stdout);
-    std::fflush(stderr);
-    ::TerminateProcess(::GetCurrentProcess(), 3);
-    std::abort();  // not reached
-}
-
 }  // namespace
 
 UniqueHandle StartThread(const FailureReport& report, std::function<void()> work) {
@@ -44,16 +35,10 @@ UniqueHandle StartThread(const FailureReport& report, std::function<void()> work
         [report, work = std::move(work)] { RunReportingExceptions(report, work); });
     UniqueHandle thread = StartCrtThread(&RunWork, owned.get());
     if (!thread) {
-        report("a thread could not be started");
-        EndProcess();
+        FailAndEndTheProcess(report, "a thread could not be started");
     }
     (void)owned.release();  // the thread owns it now
     return thread;
-}
-
-void FailHungWait(const FailureReport& report, DWORD limitMs, std::string_view what) {
-    report("timed out after " + std::to_string(limitMs) + " ms waiting for " + std::string(what));
-    EndProcess();
 }
 
 void WaitUntil(const FailureReport& report, const std::function<bool()>& condition, DWORD limitMs,

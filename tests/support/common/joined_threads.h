@@ -1,6 +1,6 @@
 // Threads of a test or of the benchmark, joined with a limit, and waits on a condition. Both
-// report their failures through the program's own failure policy: a test's failure
-// (tests/support/gtest/joined_threads.h) or the benchmark's FAILED line.
+// report their failures through the program's own FailureReport
+// (tests/support/common/failure_report.h).
 //
 // C runtime threads, not std::thread: under Wine, a std::thread started after an exception
 // has been thrown has been seen not to start within any limit while the machine was loaded.
@@ -15,18 +15,9 @@
 #include <utility>
 #include <vector>
 
+#include "tests/support/common/failure_report.h"
 #include "winutil/unique_handle.h"
 #include "winutil/windows_api.h"
-
-// Says that something failed, in the program's own form: the benchmark's FAILED line, or the
-// running test's failure at the line of the test that called the kit. It returns: what follows
-// is the caller's to decide.
-using FailureReport = std::function<void(std::string_view what)>;
-
-// Reports "timed out after <limitMs> ms waiting for <what>" and ends the process with exit
-// code 3, for a wait whose threads or objects cannot be left behind: they still use the
-// objects of the test or of the part that runs, so it can neither return nor wait on.
-[[noreturn]] void FailHungWait(const FailureReport& report, DWORD limitMs, std::string_view what);
 
 // Returns once `condition` holds, checking it every few milliseconds, for a state that no
 // object signals; fails as FailHungWait does when it does not hold within `limitMs`.

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "logging/logger_control.h"
-#include "tests/support/common/writer_thread.h"
+#include "tests/support/common/logger_stops.h"
 
 LoggerInFolder::LoggerInFolder(FailureReport report, std::optional<DWORD> awaitTheWriterMs,
                                LoggerSettings settings, const std::wstring& logName)

@@ -1,5 +1,5 @@
 // The single Logger started with its log file in a fresh folder, for a test or for a part of
-// the benchmark, and stopped the way the program chooses (tests/support/common/writer_thread.h),
+// the benchmark, and stopped the way the program chooses (tests/support/common/logger_stops.h),
 // as it chooses how a failure is told (FailureReport). Every setting it changes is put back
 // when it ends, so that what runs next finds the settings as they were.
 #pragma once
@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "tests/support/common/joined_threads.h"
+#include "tests/support/common/failure_report.h"
 #include "tests/support/common/logger_settings_guard.h"
 #include "tests/support/common/temp_dir.h"
 #include "winutil/windows_api.h"

@@ -1,31 +1,7 @@
 #include "tests/support/common/writer_thread.h"
 
-#include <cstdint>
-#include <string>
-#include <string_view>
-
 #include "logging/logger.h"
-#include "logging/logger_control.h"
-#include "tests/support/common/log_reader.h"
-#include "tests/support/common/wait_limits.h"
-
-namespace {
-
-// The file's size, or UINT64_MAX while it cannot be read.
-std::uint64_t FileSize(const std::wstring& path) {
-    WIN32_FILE_ATTRIBUTE_DATA data{};
-    if (!::GetFileAttributesExW(path.c_str(), GetFileExInfoStandard, &data)) {
-        return UINT64_MAX;
-    }
-    return (static_cast<std::uint64_t>(data.nFileSizeHigh) << 32) | data.nFileSizeLow;
-}
-
-// Whether the writer thread, taken before the stop, has ended; no writer counts as ended.
-bool Ended(const UniqueHandle& writer) {
-    return !writer || ::WaitForSingleObject(writer.get(), 0) == WAIT_OBJECT_0;
-}
-
-}  // namespace
+#include "winutil/windows_api.h"
 
 UniqueHandle DuplicateWriterThread() {
     CriticalSectionGuard lock(LoggerLock());
@@ -36,44 +12,4 @@ UniqueHandle DuplicateWriterThread() {
                           SYNCHRONIZE, FALSE, 0);
     }
     return writer;
-}
-
-void WaitUntilLogHolds(const FailureReport& report, const std::wstring& path, size_t lines,
-                       DWORD limitMs) {
-    // The lines are counted only once the size has stood still between two looks: reading a
-    // large log while the writer still appends to it would take the writer's time.
-    const ULONGLONG deadline = ::GetTickCount64() + limitMs;
-    std::uint64_t lastSize = UINT64_MAX;
-    size_t held = 0;
-    for (;;) {
-        const std::uint64_t size = FileSize(path);
-        if (size == lastSize && (held = CountLogLines(path)) >= lines) {
-            return;
-        }
-        lastSize = size;
-        if (::GetTickCount64() >= deadline) {
-            FailHungWait(report, limitMs,
-                         "the log to hold " + std::to_string(lines) + " lines (it held " +
-                             std::to_string(held) + " when last counted)");
-        }
-        ::Sleep(kPollIntervalMs);
-    }
-}
-
-bool StopWithinItsBound() {
-    const UniqueHandle writer = DuplicateWriterThread();
-    StopLogger();
-    return Ended(writer);
-}
-
-bool StopAndAwaitTheWriter(const FailureReport& report, DWORD limitMs) {
-    const UniqueHandle writer = DuplicateWriterThread();
-    StopLogger();
-    if (Ended(writer)) {
-        return true;
-    }
-    if (::WaitForSingleObject(writer.get(), limitMs) != WAIT_OBJECT_0) {
-        FailHungWait(report, limitMs, "the writer thread to write what was queued and end");
-    }
-    return false;
 }

@@ -1,7 +1,7 @@
 // The GoogleTest face of tests/support/common/joined_threads.h: its threads and waits with a
-// test's failure as their failure policy, and calls that might hang run on a thread of their
-// own. Each failure is reported at the line of the test that called the kit (the default
-// `where`), so that a fault reads as the test's own place, not the kit's.
+// test's failure as their FailureReport (tests/support/gtest/failure_report.h), and calls that
+// might hang run on a thread of their own. Each failure is reported at the line of the test
+// that called the kit (the default `where`).
 #pragma once
 
 #include <functional>
@@ -14,22 +14,16 @@
 #include "tests/support/common/start_line.h"
 #include "tests/support/common/wait_limits.h"
 #include "tests/support/gtest/caller_line.h"
+#include "tests/support/gtest/failure_report.h"
 #include "winutil/unique_handle.h"
 #include "winutil/windows_api.h"
 
-// The running test's failure, reported at `where` with `what` as its message; it returns.
-FailureReport TestFailureAt(CallerLine where);
-
 // Threads of one test, joined with a limit; an exception that leaves one fails the test, and a
 // wait that runs out fails it and ends the process, each at the line that made the threads.
-class TestThreads : public JoinedThreads {
+class TestJoinedThreads : public JoinedThreads {
   public:
-    explicit TestThreads(CallerLine where = {}) : JoinedThreads(TestFailureAt(where)) {}
+    explicit TestJoinedThreads(CallerLine where = {}) : JoinedThreads(TestFailureAt(where)) {}
 };
-
-[[noreturn]] inline void FailHungWait(DWORD limitMs, std::string_view what, CallerLine where = {}) {
-    FailHungWait(TestFailureAt(where), limitMs, what);
-}
 
 inline void WaitUntil(const std::function<bool()>& condition, DWORD limitMs, std::string_view what,
                       CallerLine where = {}) {
@@ -39,7 +33,7 @@ inline void WaitUntil(const std::function<bool()>& condition, DWORD limitMs, std
 // A call running on a thread of its own (StartOnThread) and its result. The thread is
 // joined, not only its result awaited: the result is ready while the thread is still on its
 // way out, and a thread still running as the test binary ends can get it killed there under
-// Wine. So ReadyWithin waits for the thread's end, and get() and the destructor wait for it
+// Wine. So EndedWithin waits for the thread's end, and get() and the destructor wait for it
 // too, within kWorkLimitMs: a call that still runs then may use what the test destroys next,
 // so such a wait that runs out fails the test and ends the process (FailHungWait).
 template <typename Result>
@@ -82,7 +76,7 @@ class ThreadCall {
 };
 
 // Runs `work` on a thread of its own. A hung call must fail the test, not hang it, so the
-// caller waits for it with a limit (ReadyWithin) before it takes the result. A thread that
+// caller waits for it with a limit (EndedWithin) before it takes the result. A thread that
 // cannot start, or a wait for its end that runs out, fails the test at `where`.
 template <typename Work>
 auto StartOnThread(Work work, CallerLine where = {}) {
@@ -92,10 +86,4 @@ auto StartOnThread(Work work, CallerLine where = {}) {
     FailureReport report = TestFailureAt(where);
     UniqueHandle thread = StartThread(report, [task] { (*task)(); });
     return ThreadCall<Result>(std::move(result), std::move(thread), std::move(report));
-}
-
-// True when the call has returned and its thread has ended within `limitMs`.
-template <typename Result>
-[[nodiscard]] bool ReadyWithin(const ThreadCall<Result>& call, DWORD limitMs) {
-    return call.EndedWithin(limitMs);
 }

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-std::vector<std::wstring> ReadLogLines(const std::wstring& path, CallerLine where) {
+std::vector<std::wstring> ReadLog(const std::wstring& path, CallerLine where) {
     std::vector<std::wstring> lines;
     const LogVerdicts verdicts =
         ReadLog(path, [&lines](std::wstring_view line) { lines.emplace_back(line); });

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "logging/log_options.h"
-#include "tests/support/gtest/joined_threads.h"
+#include "tests/support/gtest/failure_report.h"
 
 namespace {
 
@@ -16,6 +16,7 @@ LoggerSettings WithTestDefaults(LoggerSettings settings) {
 
 }  // namespace
 
-StartedLogger::StartedLogger(LoggerSettings settings, const std::wstring& logName, CallerLine where)
+TestLoggerInFolder::TestLoggerInFolder(LoggerSettings settings, const std::wstring& logName,
+                                       CallerLine where)
     : LoggerInFolder(TestFailureAt(where), std::nullopt, WithTestDefaults(std::move(settings)),
                      logName) {}

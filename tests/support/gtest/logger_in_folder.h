@@ -8,11 +8,12 @@
 #include "tests/support/common/logger_in_folder.h"
 #include "tests/support/gtest/caller_line.h"
 
-class StartedLogger : public LoggerInFolder {
+class TestLoggerInFolder : public LoggerInFolder {
   public:
     // Sets LogFilePath to `logName` in the folder, MinimumLevel Debug and DefaultOutputs
     // OutputFile unless `settings` name others, and the rest of `settings`; then StartLogger.
     // Afterwards every setting is put back as it was.
-    explicit StartedLogger(LoggerSettings settings = {},
-                           const std::wstring& logName = L"tool.exe.log", CallerLine where = {});
+    explicit TestLoggerInFolder(LoggerSettings settings = {},
+                                const std::wstring& logName = L"tool.exe.log",
+                                CallerLine where = {});
 };

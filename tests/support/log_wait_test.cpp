@@ -1,4 +1,4 @@
-#include "tests/support/gtest/writer_thread.h"
+#include "tests/support/gtest/log_wait.h"
 
 #include <cstddef>
 #include <string>
@@ -44,7 +44,7 @@ TEST(WaitUntilLogHolds, ReturnsOnceTheLogHoldsTheLinesAndNotALineSooner) {
               std::string::npos)
         << child.stdOut;
 
-    TestThreads writer;
+    TestJoinedThreads writer;
     writer.Start([&path] {
         ::Sleep(kOtherThreadTimeMs);  // for the wait to find three lines first
         EXPECT_TRUE(WriteFileBytes(path, LogOf(4)));

@@ -1,4 +1,4 @@
-#include "tests/support/gtest/joined_threads.h"
+#include "tests/support/gtest/failure_report.h"
 
 #include <gtest/gtest.h>
 
