@@ -4,13 +4,14 @@
 # Usage: scripts/setup.sh [tool|all]
 #   tool: what building and running the tool needs (the demo, the release archive);
 #   all (the default): that, and GoogleTest for the tests, spdlog and fmt for the benchmark,
-#   clang, clang-tidy, clang-format, Python and ShellCheck for the static checks.
+#   clang, clang-tidy, clang-format, Python and ShellCheck for the static checks, lld and llvm
+#   (lld-link, llvm-dlltool) for a fixture exe that GNU ld cannot link.
 set -eu
 
 tool_packages="cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 libboost-dev"
 case ${1:-all} in
 tool) packages=$tool_packages ;;
-all) packages="$tool_packages googletest libspdlog-dev libfmt-dev clang clang-tidy clang-format python3 shellcheck" ;;
+all) packages="$tool_packages googletest libspdlog-dev libfmt-dev clang lld llvm clang-tidy clang-format python3 shellcheck" ;;
 *)
     echo "setup: unknown package set '$1' (tool or all)" >&2
     exit 1

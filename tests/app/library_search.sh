@@ -59,7 +59,8 @@ overrides="mscoree,mshtml="
 
 # Runs the tool in folder $1 with the source text $2; a source text "wait" is interrupted with
 # Ctrl+C in a console once the conversion has started. Wine's trace and the tool's standard
-# error go to $1/trace, the status to $1/status. As the launcher does, a start that never
+# error go to $1/trace, the status to $1/status (124: it did not end within its bound, 30 s, or
+# 60 s in a console; a run takes about a second). As the launcher does, a start that never
 # reached the tool (no log, and nothing of the tool's process in the trace) is tried again,
 # twice at most.
 run_tool() {
@@ -70,12 +71,12 @@ run_tool() {
         status=0
         if [ "$2" = wait ]; then
             type_ctrl_c_once_started "$1" | SHELL=/bin/sh RUN_DIR="$1" RUN_WINE="$wine" \
-                WINEDEBUG=+pid,+loaddll WINEDLLOVERRIDES="$overrides" timeout 90 \
+                WINEDEBUG=+pid,+loaddll WINEDLLOVERRIDES="$overrides" timeout 60 \
                 script -qec 'cd "$RUN_DIR" && exec "$RUN_WINE" ./energyconv.exe in.txt out.html' \
                 /dev/null >"$1/trace" 2>&1 || status=$?
         else
             (cd "$1" && WINEDEBUG=+pid,+loaddll WINEDLLOVERRIDES="$overrides" \
-                timeout 60 "$wine" ./energyconv.exe in.txt out.html >"$1/stdout" 2>"$1/trace") \
+                timeout 30 "$wine" ./energyconv.exe in.txt out.html >"$1/stdout" 2>"$1/trace") \
                 || status=$?
         fi
         if [ "$attempt" -ge 3 ] || grep -q 'Loaded L".*energyconv\.exe"' "$1/trace"; then
@@ -91,8 +92,8 @@ run_tool() {
 type_ctrl_c_once_started() {
     waited=0
     while [ ! -e "$1/started.marker" ]; do
-        if [ "$waited" -ge 600 ]; then
-            echo "the conversion did not start within 60 s" >&2
+        if [ "$waited" -ge 300 ]; then
+            echo "the conversion did not start within 30 s" >&2
             return 0
         fi
         sleep 0.1
