@@ -232,6 +232,10 @@ rm "$system32/energy.dll"
 # Without System32's energy.dll, the copy beside the tool is the one to load: the kinds bring
 # their own, and "not-found" none.
 run_kinds "$(printf '%s\n' "$names" | grep -vx 'energy[.]dll')" "$without_system_library"
+# A System32 energy.dll that fails to load is the system's answer: nothing beside the tool
+# stands in for it, the planted energy.dll included.
+printf 'no image\n' >"$system32/energy.dll"
+run_kinds "$names" "system32-not-an-image:convert:193:no"
 
 if [ "$failed" -eq 0 ]; then
     echo "every run loaded its libraries from System32 alone, energy.dll beside the tool only when" \
