@@ -31,7 +31,7 @@
 
 DWORD SearchSystem32ByDefault() noexcept {
     return ::SetDefaultDllDirectories(LOAD_LIBRARY_SEARCH_SYSTEM32) ? ERROR_SUCCESS
-                                                                     : ::GetLastError();
+                                                                    : ::GetLastError();
 }
 
 std::wstring System32Path(const wchar_t* name) {
