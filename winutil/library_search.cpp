@@ -23,9 +23,10 @@
 //   System32 path (winutil/error_message.cpp).
 #include "winutil/library_search.h"
 
+#include <cstddef>
+#include <cwchar>
 #include <new>
 
-#include "winutil/grow_buffer.h"
 #include "winutil/identity.h"
 #include "winutil/path_helpers.h"
 
@@ -34,32 +35,43 @@ DWORD SearchSystem32ByDefault() noexcept {
                                                                     : ::GetLastError();
 }
 
-std::wstring System32Path(const wchar_t* name) {
-    // GetSystemDirectoryW gives the path's length when it fits, and otherwise the size it
-    // needs, terminator included.
-    const std::wstring folder = ReadGrowingBuffer(
-        [](wchar_t* buffer, DWORD capacity) { return ::GetSystemDirectoryW(buffer, capacity); });
-    return folder.empty() ? folder : folder + L"\\" + name;
+namespace {
+
+// Room for System32's path and a library's name: Windows lies in a folder of a classic path.
+constexpr DWORD kSystem32PathCapacity = 2 * MAX_PATH;
+
+// The full path of `name` in System32 into `path`, without the heap: a first use of Secur32
+// that ran out of memory would otherwise be remembered for the life of the process. False
+// with `error` set when it does not fit or the folder cannot be had.
+bool System32Path(const wchar_t* name, wchar_t (&path)[kSystem32PathCapacity], DWORD& error) {
+    const DWORD length = ::GetSystemDirectoryW(path, kSystem32PathCapacity);
+    if (length == 0) {
+        error = ::GetLastError();
+        return false;
+    }
+    const std::size_t nameLength = std::wcslen(name);
+    if (length + 1 + nameLength >= kSystem32PathCapacity) {
+        error = ERROR_FILENAME_EXCED_RANGE;
+        return false;
+    }
+    path[length] = L'\\';
+    std::wmemcpy(path + length + 1, name, nameLength + 1);
+    return true;
 }
 
+}  // namespace
+
 HMODULE LoadSystem32Library(const wchar_t* name, DWORD flags, DWORD& error) noexcept {
-    try {
-        // By the full path: a bare name would give back a module of that name that is loaded
-        // already, wherever it came from. Wine also maps a data file found beside the exe
-        // despite LOAD_LIBRARY_SEARCH_SYSTEM32.
-        const std::wstring path = System32Path(name);
-        if (path.empty()) {
-            error = ERROR_PATH_NOT_FOUND;
-            return nullptr;
-        }
-        const HMODULE module =
-            ::LoadLibraryExW(path.c_str(), nullptr, flags | LOAD_LIBRARY_SEARCH_SYSTEM32);
-        error = module != nullptr ? ERROR_SUCCESS : ::GetLastError();
-        return module;
-    } catch (const std::bad_alloc&) {
-        error = ERROR_OUTOFMEMORY;
+    // By the full path: a bare name would give back a module of that name that is loaded
+    // already, wherever it came from. Wine also maps a data file found beside the exe
+    // despite LOAD_LIBRARY_SEARCH_SYSTEM32.
+    wchar_t path[kSystem32PathCapacity];
+    if (!System32Path(name, path, error)) {
         return nullptr;
     }
+    const HMODULE module = ::LoadLibraryExW(path, nullptr, flags | LOAD_LIBRARY_SEARCH_SYSTEM32);
+    error = module != nullptr ? ERROR_SUCCESS : ::GetLastError();
+    return module;
 }
 
 HMODULE LoadSystemLibraryOrCopyBesideExe(const wchar_t* name, DWORD& error) noexcept {
