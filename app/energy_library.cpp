@@ -1,8 +1,11 @@
 #include "app/energy_library.h"
 
+#include "winutil/library_search.h"
+
 DWORD EnergyLibrary::Load() {
-    module_ = ::LoadLibraryExW(L"energy.dll", nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
-    return module_ != nullptr ? ERROR_SUCCESS : ::GetLastError();
+    DWORD error = ERROR_SUCCESS;
+    module_ = LoadSystemLibraryOrCopyBesideExe(L"energy.dll", error);
+    return error;
 }
 
 bool EnergyLibrary::FindFunction() {

@@ -11,8 +11,8 @@ using ConvertEnergyDossierFunction = DWORD(WINAPI*)(const wchar_t* source, const
 
 class EnergyLibrary {
   public:
-    // Loads energy.dll from the exe's folder or System32, never from the current directory
-    // or PATH, where a planted copy would run inside the tool. 0, or the load's error code.
+    // Loads energy.dll from System32, or only when System32 has none from beside the exe
+    // (winutil/library_search.h). 0, or the error of the last attempt made.
     DWORD Load();
 
     // Looks the function up in the loaded library; false when it does not export it.

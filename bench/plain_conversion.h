@@ -2,17 +2,18 @@
 // the tool's whole run is compared with.
 #pragma once
 
+#include "winutil/library_search.h"
 #include "winutil/windows_api.h"
 
-// Loads energy.dll with the tool's search (the exe's folder and System32), looks up
+// Loads energy.dll as the tool does (winutil/library_search.h), looks up
 // ConvertEnergyDossier and calls it with the two texts. The load's error, 127 when the export
 // is missing, or the function's result. The library stays loaded, as in the tool.
 inline DWORD ConvertPlainly(const wchar_t* source, const wchar_t* target) {
     using ConvertFunction = DWORD(WINAPI*)(const wchar_t*, const wchar_t*);
-    const HMODULE library =
-        ::LoadLibraryExW(L"energy.dll", nullptr, LOAD_LIBRARY_SEARCH_DEFAULT_DIRS);
+    DWORD error = ERROR_SUCCESS;
+    const HMODULE library = LoadSystemLibraryOrCopyBesideExe(L"energy.dll", error);
     if (library == nullptr) {
-        return ::GetLastError();
+        return error;
     }
     const auto convert = reinterpret_cast<ConvertFunction>(
         reinterpret_cast<void (*)()>(::GetProcAddress(library, "ConvertEnergyDossier")));

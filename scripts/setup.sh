@@ -7,7 +7,7 @@
 #   osslsigncode and openssl for signing, perl's zip module);
 #   all (the default): that, and GoogleTest for the tests, spdlog and fmt for the benchmark,
 #   clang, clang-tidy, clang-format, Python, ShellCheck and Node (for actionlint) for the
-#   static checks.
+#   static checks, lld and llvm (lld-link, llvm-dlltool) for a fixture exe that GNU ld cannot link.
 set -eu
 
 tool_packages="cmake ninja-build g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine64 libboost-dev"
@@ -16,7 +16,7 @@ case ${1:-all} in
 tool) packages=$tool_packages ;;
 release) packages=$release_packages ;;
 all)
-    packages="$release_packages googletest libspdlog-dev libfmt-dev clang clang-tidy clang-format python3 shellcheck nodejs"
+    packages="$release_packages googletest libspdlog-dev libfmt-dev clang lld llvm clang-tidy clang-format python3 shellcheck nodejs"
     # Debian's nodejs comes without npm, which is a package of its own there; a Node that
     # brings its own npm needs none.
     command -v npm >/dev/null 2>&1 || packages="$packages npm"

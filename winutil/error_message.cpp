@@ -8,7 +8,7 @@
 #include <boost/algorithm/string/classification.hpp>
 #include <boost/algorithm/string/trim.hpp>
 
-#include "winutil/grow_buffer.h"
+#include "winutil/library_search.h"
 #include "winutil/unique_handle.h"
 
 namespace {
@@ -49,19 +49,9 @@ constexpr bool HasAllBits(DWORD code, DWORD mask) noexcept {
     return (code & mask) == mask;
 }
 
-// The full path of a file in System32, or empty when the folder cannot be had.
-std::wstring System32Path(const wchar_t* name) {
-    // GetSystemDirectoryW gives the path's length when it fits, and otherwise the size it
-    // needs, terminator included.
-    const std::wstring folder = ReadGrowingBuffer(
-        [](wchar_t* buffer, DWORD capacity) { return ::GetSystemDirectoryW(buffer, capacity); });
-    return folder.empty() ? folder : folder + L"\\" + name;
-}
-
 // The message-table library of a source, loaded as data only and from System32 only, so a
-// planted copy beside the exe, in the current folder or on PATH is never mapped. The name is
-// made a full path in System32 first: Wine maps a data file found beside the exe or in the
-// current folder despite LOAD_LIBRARY_SEARCH_SYSTEM32.
+// planted copy beside the exe, in the current folder or on PATH is never mapped
+// (winutil/library_search.cpp).
 UniqueModule LoadMessageTable(details::MessageSource source) {
     const wchar_t* name = nullptr;
     switch (source) {
@@ -75,12 +65,8 @@ UniqueModule LoadMessageTable(details::MessageSource source) {
         case details::MessageSource::System:
             return UniqueModule();
     }
-    const std::wstring path = System32Path(name);
-    if (path.empty()) {
-        return UniqueModule();
-    }
-    return UniqueModule(::LoadLibraryExW(path.c_str(), nullptr,
-                                         LOAD_LIBRARY_AS_DATAFILE | LOAD_LIBRARY_SEARCH_SYSTEM32));
+    DWORD error = ERROR_SUCCESS;
+    return UniqueModule(LoadSystem32Library(name, LOAD_LIBRARY_AS_DATAFILE, error));
 }
 
 }  // namespace

@@ -14,8 +14,8 @@ namespace {
 
 using GetUserNameExWFunction = decltype(&::GetUserNameExW);
 
-// Secur32.dll is no known DLL, so it is taken from System32 at first use rather than imported
-// (winutil/system32_function.h says why).
+// Secur32.dll is no known DLL, so it is taken from System32 by its full path at first use
+// rather than imported (winutil/library_search.cpp says why).
 const System32Function& UserNameLookup() {
     static const System32Function lookup = FindSystem32Function(L"secur32.dll", "GetUserNameExW");
     return lookup;

@@ -1,10 +1,13 @@
 #include "winutil/system32_function.h"
 
+#include "winutil/library_search.h"
+
 System32Function FindSystem32Function(const wchar_t* library, const char* function) noexcept {
     // Never freed: the address handed out must stay valid for every later call.
-    const HMODULE module = ::LoadLibraryExW(library, nullptr, LOAD_LIBRARY_SEARCH_SYSTEM32);
+    DWORD error = ERROR_SUCCESS;
+    const HMODULE module = LoadSystem32Library(library, 0, error);
     if (module == nullptr) {
-        return {nullptr, ::GetLastError()};
+        return {nullptr, error};
     }
     const FARPROC address = ::GetProcAddress(module, function);
     if (address == nullptr) {

@@ -11,7 +11,8 @@ struct System32Function {
     DWORD error = ERROR_SUCCESS;  // with a null address: the failed load's or lookup's error
 };
 
-// Loads `library` from System32 alone and looks up `function` in it. The library stays loaded
+// Loads `library` from System32 alone, by its full path (winutil/library_search.h), and looks
+// up `function` in it. The library stays loaded
 // for the life of the process, as an import would: callers keep the result in a function-local
 // static, so the load happens once, on first use, whichever thread comes first. A failed load
 // gives its last error (126, ERROR_MOD_NOT_FOUND, for a library System32 lacks), a failed

@@ -93,63 +93,18 @@ if(16 IN_LIST _types)
     endif()
 endif()
 
-# The exe's hardening. The loader may place it anywhere in the 64-bit address space (dynamic
-# base, with the relocations that take it there, and high-entropy addresses) and runs none of
-# its data (NX compatible).
-pe_dll_characteristics("${_exe}" _dll_flags)
-foreach(_flag_name IN ITEMS "32;high-entropy addresses" "64;dynamic base" "256;NX compatible")
-    list(GET _flag_name 0 _flag)
-    list(GET _flag_name 1 _name)
-    math(EXPR _has "${_dll_flags} & ${_flag}")
-    if(_has EQUAL 0)
-        math(EXPR _hex "${_dll_flags}" OUTPUT_FORMAT HEXADECIMAL)
-        check_failed("energyconv.exe is not marked ${_name} (DllCharacteristics ${_hex})")
-    endif()
+# The exe's hardening and its rule of imports (tests/app/pe_image.cmake says what each is and
+# why).
+set(_visual_studio FALSE)
+if(_build_name STREQUAL "Visual Studio build")
+    set(_visual_studio TRUE)
+endif()
+set(_image_failures)
+pe_check_hardening("${_exe}" ${_visual_studio} _image_failures)
+pe_check_imports("${_exe}" ${_visual_studio} _image_failures)
+foreach(_text IN LISTS _image_failures)
+    check_failed("${_text}")
 endforeach()
-pe_data_directory("${_exe}" 5 _relocations_rva _relocations_size)
-if(_relocations_size EQUAL 0)
-    check_failed("energyconv.exe has no base relocations, so the loader cannot move it")
-endif()
-# No library of the exe's own imports may come from its folder, where whoever may write the
-# folder could plant one that runs before the tool does: every import is one of Windows' known
-# DLLs, which the loader takes from System32 whatever lies beside the exe. The set checked is
-# the three of them the tool needs, each a value under
-# HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\KnownDLLs on Windows 10 and 11.
-# The Visual Studio build imports the Visual C++ runtime as well, which is no known DLL: the
-# runtime's API sets, which the loader maps by name and never searches for, and its own
-# libraries, which it must then take from System32 alone (DependentLoadFlags, at +78 of the
-# load configuration, 0x800 LOAD_LIBRARY_SEARCH_SYSTEM32).
-set(_known_dlls advapi32.dll kernel32.dll msvcrt.dll)
-pe_imported_libraries("${_exe}" _imports)
-set(_unknown_imports)
-set(_runtime_imports)
-foreach(_import IN LISTS _imports)
-    string(TOLOWER "${_import}" _import)
-    if(_import IN_LIST _known_dlls)
-        continue()
-    endif()
-    if(_build_name STREQUAL "Visual Studio build" AND
-       _import MATCHES "^(api-ms-win-crt-[a-z0-9-]+|vcruntime140(_1)?|msvcp140(_[0-9a-z]+)?)[.]dll$")
-        list(APPEND _runtime_imports "${_import}")
-        continue()
-    endif()
-    list(APPEND _unknown_imports "${_import}")
-endforeach()
-if(_unknown_imports)
-    check_failed("energyconv.exe imports ${_unknown_imports}, no known DLLs (imports: ${_imports}; known: ${_known_dlls})")
-endif()
-if(_runtime_imports)
-    pe_data_directory("${_exe}" 10 _load_config_rva _load_config_size)
-    set(_dependent_flags 0)
-    if(_load_config_size GREATER 79)
-        pe_file_offset("${_exe}" ${_load_config_rva} _load_config)
-        math(EXPR _flags_at "${_load_config} + 78")
-        pe_read_uint("${_exe}" ${_flags_at} 2 _dependent_flags)
-    endif()
-    if(NOT _dependent_flags EQUAL 2048) # 0x800
-        check_failed("energyconv.exe imports ${_runtime_imports} without taking them from System32 alone (DependentLoadFlags ${_dependent_flags})")
-    endif()
-endif()
 
 # And its functions check their stack frames. In a stripped image the stack protector shows
 # through what it links in: its failure routine, which only a protected function calls, and

@@ -264,3 +264,121 @@ function(pe_imported_libraries file out_var)
     endforeach()
     set(${out_var} "${_names}" PARENT_SCOPE)
 endfunction()
+
+# The extended DLL characteristics of FILE (0x01 CET compatible, ...): the value of its debug
+# directory's entry of type 20 (IMAGE_DEBUG_TYPE_EX_DLLCHARACTERISTICS), 0 without one. The
+# debug directory (data directory 6) holds 28-byte entries: the type at +12, the data's size
+# at +16 and its file offset at +24.
+function(pe_extended_dll_characteristics file out_var)
+    set(_flags 0)
+    pe_data_directory("${file}" 6 _rva _size)
+    if(NOT _rva EQUAL 0)
+        pe_file_offset("${file}" ${_rva} _entry)
+        math(EXPR _entries "${_size} / 28")
+        foreach(_index RANGE 1 ${_entries})
+            if(_index GREATER _entries)
+                break()
+            endif()
+            math(EXPR _type_at "${_entry} + 12")
+            math(EXPR _data_size_at "${_entry} + 16")
+            math(EXPR _data_at_at "${_entry} + 24")
+            pe_read_uint("${file}" ${_type_at} 4 _type)
+            pe_read_uint("${file}" ${_data_size_at} 4 _data_size)
+            if(_type EQUAL 20 AND _data_size GREATER_EQUAL 4)
+                pe_read_uint("${file}" ${_data_at_at} 4 _data_at)
+                pe_read_uint("${file}" ${_data_at} 4 _flags)
+                break()
+            endif()
+            math(EXPR _entry "${_entry} + 28")
+        endforeach()
+    endif()
+    set(${out_var} ${_flags} PARENT_SCOPE)
+endfunction()
+
+# The tool's hardening, as the failures of FILE (one text each, a list; empty when it has it
+# all) appended to OUT_VAR. The loader may place it anywhere in the 64-bit address space
+# (dynamic base, with the relocations that take it there, and high-entropy addresses) and runs
+# none of its data (NX compatible). A Visual Studio build (VISUAL_STUDIO true) also checks
+# every indirect call (control flow guard, 0x4000) and runs with the processor's shadow stack
+# (CET compatible, in the extended DLL characteristics); GCC and GNU ld can make neither.
+function(pe_check_hardening file visual_studio out_var)
+    set(_found ${${out_var}})
+    get_filename_component(_name "${file}" NAME)
+    pe_dll_characteristics("${file}" _dll_flags)
+    math(EXPR _hex "${_dll_flags}" OUTPUT_FORMAT HEXADECIMAL)
+    set(_wanted "32=high-entropy addresses" "64=dynamic base" "256=NX compatible")
+    if(visual_studio)
+        list(APPEND _wanted "16384=control flow guard")
+    endif()
+    foreach(_flag_name IN LISTS _wanted)
+        string(REGEX MATCH "^[0-9]+" _flag "${_flag_name}")
+        string(REGEX REPLACE "^[0-9]+=" "" _flag_text "${_flag_name}")
+        math(EXPR _has "${_dll_flags} & ${_flag}")
+        if(_has EQUAL 0)
+            list(APPEND _found "${_name} is not marked ${_flag_text} (DllCharacteristics ${_hex})")
+        endif()
+    endforeach()
+    if(visual_studio)
+        pe_extended_dll_characteristics("${file}" _extended)
+        math(EXPR _cet "${_extended} & 1")
+        if(_cet EQUAL 0)
+            list(APPEND _found "${_name} is not marked CET compatible (extended DLL characteristics ${_extended})")
+        endif()
+    endif()
+    pe_data_directory("${file}" 5 _relocations_rva _relocations_size)
+    if(_relocations_size EQUAL 0)
+        list(APPEND _found "${_name} has no base relocations, so the loader cannot move it")
+    endif()
+    set(${out_var} "${_found}" PARENT_SCOPE)
+endfunction()
+
+# The tool's rule of imports, as the failures of FILE appended to OUT_VAR. No library of the
+# exe's own imports, delay-loaded ones included, may come from its folder, where whoever may
+# write the folder could plant one that runs before the tool does: every import is one of
+# Windows' known DLLs, which the loader takes from System32 whatever lies beside the exe. The
+# set checked is the three of them the tool needs, each a value under
+# HKLM\SYSTEM\CurrentControlSet\Control\Session Manager\KnownDLLs on Windows 10 and 11.
+# The Visual Studio build (VISUAL_STUDIO true) imports the Visual C++ runtime as well, which is
+# no known DLL: the runtime's API sets, which the loader maps by name and never searches for,
+# and its own libraries, which it must then take from System32 alone (DependentLoadFlags, at
+# +78 of the load configuration, 0x800 LOAD_LIBRARY_SEARCH_SYSTEM32).
+function(pe_check_imports file visual_studio out_var)
+    set(_found ${${out_var}})
+    get_filename_component(_name "${file}" NAME)
+    set(_known_dlls advapi32.dll kernel32.dll msvcrt.dll)
+    pe_imported_libraries("${file}" _imports)
+    set(_unknown_imports)
+    set(_runtime_imports)
+    foreach(_import IN LISTS _imports)
+        string(TOLOWER "${_import}" _import)
+        if(_import IN_LIST _known_dlls)
+            continue()
+        endif()
+        if(visual_studio AND
+           _import MATCHES "^(api-ms-win-crt-[a-z0-9-]+|vcruntime140(_1)?|msvcp140(_[0-9a-z]+)?)[.]dll$")
+            list(APPEND _runtime_imports "${_import}")
+            continue()
+        endif()
+        list(APPEND _unknown_imports "${_import}")
+    endforeach()
+    if(_unknown_imports)
+        string(REPLACE ";" " " _unknown_text "${_unknown_imports}")
+        string(REPLACE ";" " " _imports_text "${_imports}")
+        string(REPLACE ";" " " _known_text "${_known_dlls}")
+        list(APPEND _found "${_name} imports ${_unknown_text}, no known DLLs (imports: ${_imports_text}; known: ${_known_text})")
+    endif()
+    if(_runtime_imports)
+        pe_data_directory("${file}" 10 _load_config_rva _load_config_size)
+        set(_dependent_flags 0)
+        if(_load_config_size GREATER 79)
+            pe_file_offset("${file}" ${_load_config_rva} _load_config)
+            math(EXPR _flags_at "${_load_config} + 78")
+            pe_read_uint("${file}" ${_flags_at} 2 _dependent_flags)
+        endif()
+        if(NOT _dependent_flags EQUAL 2048) # 0x800
+            string(REPLACE ";" " " _runtime_text "${_runtime_imports}")
+            list(APPEND _found "${_name} imports ${_runtime_text} without taking them from System32 alone (DependentLoadFlags ${_dependent_flags})")
+        endif()
+    endif()
+    set(${out_var} "${_found}" PARENT_SCOPE)
+endfunction()

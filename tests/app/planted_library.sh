@@ -3,8 +3,13 @@
 # of its own with a planted Secur32.dll, under Wine told to search for that library as Windows
 # does for one that is not a known DLL (secur32=n,b: a native copy first, found by the
 # ordinary search order, which starts at the exe's folder). The planted copy must leave no
-# marker, and the log's user field must be the one of a run without it.
+# marker, and the log's user field must be the one of a run without it. Once more with an
+# energy.dll beside the tool that imports Secur32 (the copy beside the tool, which is taken only
+# when System32 has none, gets its imports from its own folder too, so the planted one loads
+# with it): the tool's own lookup goes by the full System32 path and must still give the
+# user field of the run without it.
 # Usage: planted_library.sh LAUNCHER WINE PREFIX TOOL ENERGY_DLL PLANTED_SECUR32_DLL
+#        ENERGY_DLL_THAT_IMPORTS_SECUR32
 set -eu
 launcher=$1
 wine=$2
@@ -12,6 +17,7 @@ prefix=$3
 tool=$4
 energy=$5
 planted=$6
+importing=$7
 
 # The launcher makes the build's prefix on first use, safely when tests start together; the
 # tool without arguments only prints its usage.
@@ -45,13 +51,17 @@ run_tool() {
 }
 
 failed=0
-for case in plain planted; do
+for case in plain planted imported; do
     dir="$work/$case"
     mkdir -p "$dir"
     cp "$tool" "$dir/energyconv.exe"
-    cp "$energy" "$dir/energy.dll"
+    if [ "$case" = imported ]; then
+        cp "$importing" "$dir/energy.dll"
+    else
+        cp "$energy" "$dir/energy.dll"
+    fi
     printf 'a dossier\n' >"$dir/in.txt"
-    if [ "$case" = planted ]; then
+    if [ "$case" != plain ]; then
         cp "$planted" "$dir/Secur32.dll"
     fi
     status=0
@@ -74,6 +84,12 @@ expected=$(user_field "$work/plain/energyconv.exe.log")
 seen=$(user_field "$work/planted/energyconv.exe.log")
 if [ -z "$expected" ] || [ "$seen" != "$expected" ]; then
     echo "the log's user field is '$seen' beside the planted library, '$expected' without it" >&2
+    failed=1
+fi
+imported=$(user_field "$work/imported/energyconv.exe.log")
+if [ "$imported" != "$expected" ]; then
+    echo "the log's user field is '$imported' when energy.dll brought in the planted library," \
+        "'$expected' without it" >&2
     failed=1
 fi
 [ "$failed" -eq 0 ] && echo "the planted Secur32.dll was not loaded; the user field is '$seen'"
