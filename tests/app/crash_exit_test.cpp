@@ -29,7 +29,7 @@ TEST(CrashExit, TheLineNamesTheCodeInEightHexDigitsAndAnExitCodeOfItsOwn) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        char buffer[details::kCrashLineSize];
+        char buffer[kCrashLineCapacity];
         const unsigned length = details::FormatCrashLine(c.ending, buffer);
         EXPECT_EQ(std::string(buffer, length), c.line);
     }
@@ -200,7 +200,7 @@ TEST(CrashExitProcess, ARuntimesCodeGoesToTheFilterBeforeAndEndsTheRunWhenNotHan
         const ChildResult run = RunChildRole(L"CrashFilterGets", {c.filter, hex}, options);
         EXPECT_FALSE(run.timedOut);
         EXPECT_EQ(run.exitCode, c.exitCode);
-        char line[details::kCrashLineSize];
+        char line[kCrashLineCapacity];
         const unsigned length = details::FormatCrashLine({c.code, c.code}, line);
         EXPECT_EQ(run.stdErr, c.line ? std::string(line, length) : std::string());
         EXPECT_EQ(WithoutCarriageReturns(run.stdOut), c.standardOutput);
