@@ -32,11 +32,17 @@ EndingKind KindOf(LONG64 packed) noexcept {
     return static_cast<EndingKind>((packed >> kKindShift) & kKindMask);
 }
 
-DWORD CodeOf(LONG64 packed) noexcept { return static_cast<DWORD>(packed & 0xFFFFFFFF); }
+DWORD CodeOf(LONG64 packed) noexcept {
+    return static_cast<DWORD>(packed & 0xFFFFFFFF);
+}
 
-DWORD BoundOf(LONG64 packed) noexcept { return static_cast<DWORD>(packed >> kBoundShift); }
+DWORD BoundOf(LONG64 packed) noexcept {
+    return static_cast<DWORD>(packed >> kBoundShift);
+}
 
-LONG64 Read() noexcept { return ::InterlockedCompareExchange64(&claim, 0, 0); }
+LONG64 Read() noexcept {
+    return ::InterlockedCompareExchange64(&claim, 0, 0);
+}
 
 bool MayTakeOver(EndingKind kind, LONG64 held) noexcept {
     const EndingKind heldKind = KindOf(held);

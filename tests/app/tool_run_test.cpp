@@ -388,8 +388,8 @@ TEST(ToolRun, TwoCrashesAtOnceEndTheRunWithTheCodeOfItsOneLine) {
                 TestThreads runs;
                 for (int i = 0; i < kRunsPerRound; ++i) {
                     runs.Start([&, i] {
-                        results[i] = tools[i]->Run({L"in.txt", L"out.html"}, {},
-                                                   kCrashedRunLimitMs);
+                        results[i] =
+                            tools[i]->Run({L"in.txt", L"out.html"}, {}, kCrashedRunLimitMs);
                     });
                 }
                 runs.JoinWithin(kWorkLimitMs, "a round of runs");
