@@ -349,8 +349,14 @@ TEST(ToolRun, ACrashUnderWayEndsTheRunAsItselfWhileTheExportReturns0) {
                 runs.push_back(StartWithStandardError(*tools[i], pipes[i]->WriteEnd()));
                 ASSERT_TRUE(runs.back());
             }
+            // One limit for the round's runs, which run at once.
+            const ULONGLONG started = ::GetTickCount64();
             for (int i = 0; i < kRunsPerRound; ++i) {
-                EXPECT_EQ(ExitCodeWithin(runs[i].get(), kCrashedRunLimitMs), c.code)
+                const ULONGLONG waited = ::GetTickCount64() - started;
+                const DWORD left = waited < kCrashedRunLimitMs
+                                       ? static_cast<DWORD>(kCrashedRunLimitMs - waited)
+                                       : 0;
+                EXPECT_EQ(ExitCodeWithin(runs[i].get(), left), c.code)
                     << "round " << round << ", run " << i;
             }
         }
