@@ -1,7 +1,12 @@
 #include "app/console_control.h"
 
+#include <fcntl.h>
+#include <io.h>
+
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -144,15 +149,35 @@ void WaitForEnding(EndingKind kind, const char* what) {
     WaitUntil([kind] { return details::CurrentEnding().kind == kind; }, kStepLimitMs, what);
 }
 
+// A C++ exception that escapes a thread, which the C++ runtime ends.
+void ThrowOnAThread() {
+    const HANDLE thread = ::CreateThread(
+        nullptr, 0, [](void*) -> DWORD { throw std::runtime_error("worker gave up"); }, nullptr, 0,
+        nullptr);
+    EXPECT_NE(thread, nullptr) << ::GetLastError();
+}
+
 // A console event and a crash at once, in the order the argument names: "crash first" (its
-// line blocked on a standard error that takes nothing), or "event first" (its stop held up by
-// LoggerLock, which this thread holds). Returns 0 only should the run not end.
+// line blocked on a standard error that takes nothing), "hand-off first" (a C++ exception
+// whose runtime's message blocks so), or "event first" (its stop held up by LoggerLock, which
+// this thread holds). Returns 0 only should the run not end.
 CHILD_ROLE(ConsoleControlAndACrash) {
     EndRunOnCrash();
-    if (argument == L"crash first") {
+    if (argument == L"crash first" || argument == L"hand-off first") {
         const FullPipe standardError;
         ::SetStdHandle(STD_ERROR_HANDLE, standardError.WriteEnd());
-        CrashOnAThread();
+        // The C runtime's own standard error too, which the runtime's terminate writes to.
+        const int descriptor =
+            _open_osfhandle(reinterpret_cast<intptr_t>(standardError.WriteEnd()), 0);
+        if (descriptor == -1 || _dup2(descriptor, 2) != 0) {
+            ADD_FAILURE() << "standard error not redirected";
+            return 1;
+        }
+        if (argument == L"crash first") {
+            CrashOnAThread();
+        } else {
+            ThrowOnAThread();
+        }
         WaitForEnding(EndingKind::Crash, "the crash to begin");
         details::HandleConsoleControl(CTRL_C_EVENT);
         return 0;
@@ -168,17 +193,25 @@ CHILD_ROLE(ConsoleControlAndACrash) {
 }
 
 // A crash under way decides how the run ends, whichever came first: the handler waits for a
-// crash's ending, and a crash takes over from the handler's stop. Standard error shows the
-// line when it takes one.
+// crash's ending (a C++ runtime's included), and a crash takes over from the handler's stop.
+// Standard error shows the line when it takes one.
 TEST(ConsoleControlProcess, ACrashAtTheSameTimeEndsTheRunWithTheCrashsCode) {
     char line[kCrashLineCapacity];
     const std::string crashLine(line, details::FormatCrashLine({kCrashCode, kCrashCode}, line));
-    for (const wchar_t* order : {L"crash first", L"event first"}) {
-        SCOPED_TRACE(testing::PrintToString(std::wstring(order)));
-        const ChildResult run = RunChildRole(L"ConsoleControlAndACrash", order);
+    const struct {
+        const wchar_t* order;
+        DWORD exitCode;
+    } cases[] = {
+        {L"crash first", kCrashCode},
+        {L"hand-off first", details::kCppRuntimeExitCode},
+        {L"event first", kCrashCode},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(std::wstring(c.order)));
+        const ChildResult run = RunChildRole(L"ConsoleControlAndACrash", c.order);
         EXPECT_FALSE(run.timedOut);
-        EXPECT_EQ(run.exitCode, kCrashCode) << std::hex << run.exitCode << " " << run.stdOut;
-        if (std::wstring(order) == L"event first") {
+        EXPECT_EQ(run.exitCode, c.exitCode) << std::hex << run.exitCode << " " << run.stdOut;
+        if (std::wstring(c.order) == L"event first") {
             EXPECT_EQ(run.stdErr, crashLine);
         }
     }
