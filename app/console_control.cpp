@@ -2,6 +2,7 @@
 
 #include <new>
 
+#include "app/run_ending.h"
 #include "logging/logger_control.h"
 
 std::optional<DWORD> details::ExitCodeForControlEvent(DWORD event) noexcept {
@@ -9,6 +10,9 @@ std::optional<DWORD> details::ExitCodeForControlEvent(DWORD event) noexcept {
         case CTRL_C_EVENT:
         case CTRL_BREAK_EVENT:
         case CTRL_CLOSE_EVENT:
+        // Sent to a console program that loads no user32.dll, as one a service or a task runs:
+        // its default handling ends the process through the exit, under the main thread.
+        case CTRL_SHUTDOWN_EVENT:
             return static_cast<DWORD>(STATUS_CONTROL_C_EXIT);
         default:
             return std::nullopt;
@@ -20,10 +24,18 @@ BOOL WINAPI details::HandleConsoleControl(DWORD event) noexcept {
     if (!exitCode) {
         return FALSE;
     }
+    // A crash under way ends the run as itself, and a run whose outcome is logged and whose
+    // stop has begun keeps its own code; either is waited for, within its bound.
+    if (!ClaimEnding(EndingKind::Control, *exitCode, kWriterStopWaitMs)) {
+        AwaitEndingUnderWay();
+    }
     // What was queued before the event reaches the log; the stop keeps its own bound.
     try {
         StopLogger();
     } catch (const std::bad_alloc&) {  // NOLINT(bugprone-empty-catch): the exit code stands
+    }
+    if (!CommitEnding(EndingKind::Control)) {
+        AwaitEndingUnderWay();  // a crash came during the stop
     }
     // Ended here, not through the process's exit: the main thread still runs (inside the
     // library, as a rule) and may hold any lock, and the exit's static destruction would take

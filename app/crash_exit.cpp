@@ -1,6 +1,7 @@
 #include "app/crash_exit.h"
 
 #include "app/crash_line_writer.h"
+#include "app/run_ending.h"
 
 #ifdef _MSC_VER
 #include <cstdlib>
@@ -42,11 +43,11 @@ details::CrashEnding details::EndingFor(const EXCEPTION_POINTERS* exception) noe
     return {code, code != 0 ? code : static_cast<DWORD>(ERROR_FUNCTION_FAILED)};
 }
 
-unsigned details::FormatCrashLine(CrashEnding ending, char (&buffer)[kCrashLineSize]) noexcept {
-    static_assert(sizeof kLinePrefix - 1 + 8 + sizeof kLineSuffix - 1 <= kCrashLineSize);
+unsigned details::FormatCrashLine(CrashEnding ending, char (&buffer)[kCrashLineCapacity]) noexcept {
+    static_assert(sizeof kLinePrefix - 1 + 8 + sizeof kLineSuffix - 1 <= kCrashLineCapacity);
     static_assert(sizeof kLinePrefix - 1 + 8 + sizeof kOtherCodeSuffix - 1 + 10 + sizeof kLineEnd -
                       1 <=
-                  kCrashLineSize);
+                  kCrashLineCapacity);
     unsigned length = 0;
     Append(kLinePrefix, buffer, length);
     constexpr char kDigits[] = "0123456789ABCDEF";
@@ -79,16 +80,24 @@ LONG WINAPI details::ReportCrash(EXCEPTION_POINTERS* exception) noexcept {
     if (IsCppRuntimeCode(ending.code) && replacedFilter != nullptr) {
         // A C++ exception that no handler caught: its runtime ends the run (terminate, with the
         // exception's text), as it did before this filter took the runtime's place. MinGW-w64's
-        // filter lets a GCC throw return, and the runtime then calls terminate.
+        // filter lets a GCC throw return, and the runtime then calls terminate; that ending may
+        // never finish, so another thread ends the run once its bound has passed.
+        if (!ClaimEnding(EndingKind::Crash, kCppRuntimeExitCode, kHandOffWaitMs)) {
+            AwaitEndingUnderWay();
+        }
+        ArmEndingBound();
         const LONG verdict = replacedFilter(exception);
         if (verdict != EXCEPTION_CONTINUE_SEARCH) {
             return verdict;
         }
         // Not handled (another compiler's code, which this build's runtime does not know): left
         // to the system, it would start the debugger, so the run ends as any other crash does.
+        ChangeCrashEnding(ending.exitCode, kCrashLineWaitMs);
+    } else if (!ClaimEnding(EndingKind::Crash, ending.exitCode, kCrashLineWaitMs)) {
+        // Another crash's line is on its way: the run ends with the code that line names.
+        AwaitEndingUnderWay();
     }
-    static_assert(kCrashLineSize <= kCrashLineCapacity);
-    char line[kCrashLineSize];
+    char line[kCrashLineCapacity];
     const unsigned length = FormatCrashLine(ending, line);
     const HANDLE standardError = ::GetStdHandle(STD_ERROR_HANDLE);
     if (standardError != nullptr && standardError != INVALID_HANDLE_VALUE) {
@@ -112,6 +121,7 @@ void EndRunOnCrash() noexcept {
 #endif
     // Made now, while the process is sound: the filter may need neither the heap nor a lock.
     PrepareCrashLineWriter();
+    PrepareEndingBound();
     ULONG reserve = details::kCrashStackReserve;
     ::SetThreadStackGuarantee(&reserve);
     const LPTOP_LEVEL_EXCEPTION_FILTER previous =

@@ -2,6 +2,7 @@
 // code) reaches no handler: at once, with the exception's own code, and one line that says so.
 #pragma once
 
+#include "app/crash_line_writer.h"
 #include "winutil/windows_api.h"
 
 // Turns off the system's fault and critical-error boxes (keeping the bits already set), makes
@@ -19,11 +20,20 @@ constexpr ULONG kCrashStackReserve = 64 * 1024;
 // without it.
 constexpr DWORD kCrashLineWaitMs = 1000;
 
+// How long a C++ runtime's own ending may take once the filter has handed it on (its
+// terminate's message may block on a standard error nobody reads, holding the stream lock
+// that its exit needs too), and the code the run then ends with: the one both runtimes'
+// abort() ends it with.
+constexpr DWORD kHandOffWaitMs = 3000;
+constexpr DWORD kCppRuntimeExitCode = 3;
+
 // The last-chance filter: writes the line to standard error (waiting at most
 // kCrashLineWaitMs) and ends the process with the exception's code; no debugger or error
 // report starts. The C++ runtimes' own exception codes go first to the filter that
-// EndRunOnCrash replaced, so that their terminate runs; one that filter does not handle
-// (EXCEPTION_CONTINUE_SEARCH, or no filter) ends the run as any other crash.
+// EndRunOnCrash replaced, so that their terminate runs, bounded by kHandOffWaitMs; one that
+// filter does not handle (EXCEPTION_CONTINUE_SEARCH, or no filter) ends the run as any other
+// crash. The first crash decides how the run ends: any ending that comes while it is under
+// way (another crash, the entry point's, a console control event) waits for it.
 LONG WINAPI ReportCrash(EXCEPTION_POINTERS* exception) noexcept;
 
 // How the filter ends the run for `exception`: the code its line names and the exit code.
@@ -40,8 +50,7 @@ bool IsCppRuntimeCode(DWORD code) noexcept;
 
 // The line for `ending`, "Exception 0x%08X: the run ends with this code" and CR LF, or, when
 // the exit code is not the exception's, "... ends with code %u"; written into `buffer` without
-// the heap. Returns its length in bytes. `buffer` holds kCrashLineSize bytes.
-constexpr unsigned kCrashLineSize = 64;
-unsigned FormatCrashLine(CrashEnding ending, char (&buffer)[kCrashLineSize]) noexcept;
+// the heap. Returns its length in bytes.
+unsigned FormatCrashLine(CrashEnding ending, char (&buffer)[kCrashLineCapacity]) noexcept;
 
 }  // namespace details

@@ -9,9 +9,11 @@
 // Called at start, while the process is sound.
 void PrepareCrashLineWriter() noexcept;
 
+// The most bytes a crash line has.
+inline constexpr unsigned kCrashLineCapacity = 64;
+
 // Writes `length` bytes of `line` (at most kCrashLineCapacity) to `target` and returns once
 // they are written or `boundMs` has passed, whichever comes first. Takes neither the heap nor
 // a lock. While an earlier line is still on its way (its write has not returned), it writes
 // nothing; without a prepared writer it writes on the calling thread, unbounded.
-inline constexpr unsigned kCrashLineCapacity = 64;
 void WriteCrashLine(HANDLE target, const char* line, unsigned length, DWORD boundMs) noexcept;

@@ -12,6 +12,7 @@
 
 #include "app/command_line.h"
 #include "app/invalid_parameter.h"
+#include "app/run_ending.h"
 #include "logging/log_message.h"
 #include "logging/log_options.h"
 #include "logging/logger.h"
@@ -133,6 +134,12 @@ DriverSteps RealDriverSteps(EnergyLibrary& library) {
     DriverSteps steps;
     steps.startLogger = [] { return StartLogger(); };
     steps.stopLogger = [] { StopLogger(); };
+    steps.endingBegins = [](DWORD exitCode) {
+        // A crash or a console control event under way decides instead, once it has ended.
+        if (!ClaimEnding(EndingKind::RunsOwn, exitCode, kWriterStopWaitMs)) {
+            AwaitEndingUnderWay();
+        }
+    };
     steps.loadLibrary = [&library] { return library.Load(); };
     steps.findFunction = [&library] { return library.FindFunction(); };
     steps.convert = [&library](const std::wstring& source, const std::wstring& target) {
@@ -177,6 +184,9 @@ int RunConverter(int argc, const wchar_t* const* argv, const DriverSteps& steps)
         // never arrive here: an access violation still ends the process with its own code.
         exitCode = ExitCodeAfterException(progress);
         LogException([] { return std::wstring(kUnknownExceptionMessage); });
+    }
+    if (steps.endingBegins) {
+        steps.endingBegins(static_cast<DWORD>(exitCode));
     }
     // Queuing the stop request allocates; running out of memory there loses what the writer
     // has not written yet, but must not end the process through an escaping exception.

@@ -13,6 +13,9 @@
 struct DriverSteps {
     std::function<DWORD()> startLogger;
     std::function<void()> stopLogger;
+    // Called once the outcome is logged, just before the stop, with the run's exit code: from
+    // then on a console control event leaves the run that code. None: nothing to do.
+    std::function<void(DWORD exitCode)> endingBegins;
     // 0, or the error code read right after the failed load.
     std::function<DWORD()> loadLibrary;
     // False when the loaded library lacks the conversion function.
@@ -23,7 +26,8 @@ struct DriverSteps {
     std::function<std::wstring(DWORD code)> errorText;
 };
 
-// The logger's start and stop, GetErrorMessage, and `library` for the conversion.
+// The logger's start and stop, the claim of the run's own ending (app/run_ending.h),
+// GetErrorMessage, and `library` for the conversion.
 DriverSteps RealDriverSteps(EnergyLibrary& library);
 
 // The whole run, from installing the invalid-parameter handler to stopping the logger, which

@@ -2,6 +2,7 @@
 #include "app/crash_exit.h"
 #include "app/driver.h"
 #include "app/energy_library.h"
+#include "app/run_ending.h"
 #include "logging/event_ids.h"
 #include "winutil/library_search.h"
 #include "winutil/windows_api.h"
@@ -46,5 +47,6 @@ int wmain(int argc, wchar_t** argv) {
     // Ctrl+C must not end a run with 0, as Wine's own handling does.
     EndRunOnConsoleControl();
     EnergyLibrary library;
-    return RunConverter(argc, argv, RealDriverSteps(library));
+    // Not returned: a crash or a console event under way may still decide the exit code.
+    EndRunWith(static_cast<DWORD>(RunConverter(argc, argv, RealDriverSteps(library))));
 }

@@ -11,6 +11,7 @@
 #include "tests/support/common/wait_limits.h"
 #include "tests/support/gtest/child_role.h"
 #include "tests/support/gtest/joined_threads.h"
+#include "winutil/unique_handle.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ TEST(CrashExit, TheLineNamesTheCodeInEightHexDigitsAndAnExitCodeOfItsOwn) {
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.line);
-        char buffer[details::kCrashLineSize];
+        char buffer[kCrashLineCapacity];
         const unsigned length = details::FormatCrashLine(c.ending, buffer);
         EXPECT_EQ(std::string(buffer, length), c.line);
     }
@@ -106,40 +107,6 @@ TEST_F(CrashExitTest, TurnsTheBoxesOffKeepsTheModesBitsReservesStackAndPutsTheFi
     EXPECT_EQ(::SetUnhandledExceptionFilter(nullptr), &details::ReportCrash);
 }
 
-// Stands for the C++ runtime's own filter, which the set-up replaces: it handles the codes it
-// is given.
-EXCEPTION_POINTERS* seenByRuntimeFilter = nullptr;
-LONG WINAPI RuntimeFilter(EXCEPTION_POINTERS* exception) {
-    seenByRuntimeFilter = exception;
-    return EXCEPTION_CONTINUE_EXECUTION;
-}
-
-// A C++ exception that no handler caught is its runtime's to end (terminate, with its text):
-// the filter hands it on and, as the runtime's filter handles it, neither writes its line nor
-// ends the process.
-TEST_F(CrashExitTest, HandsTheCppRuntimesCodesToTheFilterItReplaced) {
-    const struct {
-        const char* name;
-        DWORD code;
-    } cases[] = {
-        {"GccThrow", 0x20474343},
-        {"GccForcedUnwind", 0x22474343},
-        {"GccTypeEight", 0x28474343},
-        {"VisualCpp", 0xE06D7363},
-    };
-    EXCEPTION_RECORD record{};
-    EXCEPTION_POINTERS pointers{&record, nullptr};
-    ::SetUnhandledExceptionFilter(&RuntimeFilter);
-    SetUpOnAThread();
-    for (const auto& c : cases) {
-        SCOPED_TRACE(c.name);
-        record.ExceptionCode = c.code;
-        seenByRuntimeFilter = nullptr;
-        EXPECT_EQ(details::ReportCrash(&pointers), EXCEPTION_CONTINUE_EXECUTION);
-        EXPECT_EQ(seenByRuntimeFilter, &pointers);
-    }
-}
-
 // The filter the set-up finds in a child: one that handles every exception (as MinGW-w64's
 // handles a GCC throw), one that declines every exception (as MinGW-w64's declines Visual
 // C++'s code), or none. Each says on standard output that it was asked.
@@ -182,7 +149,12 @@ TEST(CrashExitProcess, ARuntimesCodeGoesToTheFilterBeforeAndEndsTheRunWhenNotHan
         bool line;
         const char* standardOutput;
     } cases[] = {
+        // A C++ exception that no handler caught is its runtime's to end (terminate, with its
+        // text): as the runtime's filter handles it, the filter neither writes its line nor
+        // ends the process.
         {L"handling", 0x20474343, 0, false, "handled\n"},
+        {L"handling", 0x22474343, 0, false, "handled\n"},
+        {L"handling", 0x28474343, 0, false, "handled\n"},
         {L"handling", 0xE06D7363, 0, false, "handled\n"},
         {L"declining", 0xE06D7363, 0xE06D7363, true, "declined\n"},
         {L"declining", 0x20474343, 0x20474343, true, "declined\n"},
@@ -200,10 +172,37 @@ TEST(CrashExitProcess, ARuntimesCodeGoesToTheFilterBeforeAndEndsTheRunWhenNotHan
         const ChildResult run = RunChildRole(L"CrashFilterGets", {c.filter, hex}, options);
         EXPECT_FALSE(run.timedOut);
         EXPECT_EQ(run.exitCode, c.exitCode);
-        char line[details::kCrashLineSize];
+        char line[kCrashLineCapacity];
         const unsigned length = details::FormatCrashLine({c.code, c.code}, line);
         EXPECT_EQ(run.stdErr, c.line ? std::string(line, length) : std::string());
         EXPECT_EQ(WithoutCarriageReturns(run.stdOut), c.standardOutput);
+    }
+}
+
+// The crashed thread waits for its line only until the line is out: with a standard error that
+// takes it, the wait ends at once, however long its bound. (A writer that never said so would
+// keep every crash waiting its whole bound, here far beyond the limit.)
+TEST(CrashLineWriter, TheWaitEndsAsSoonAsTheLineIsWritten) {
+    PrepareCrashLineWriter();
+    SECURITY_ATTRIBUTES noInherit{sizeof noInherit, nullptr, FALSE};
+    HANDLE read = nullptr;
+    HANDLE write = nullptr;
+    ASSERT_TRUE(::CreatePipe(&read, &write, &noInherit, 4096)) << ::GetLastError();
+    const UniqueHandle readEnd(read);
+    const UniqueHandle writeEnd(write);
+    static constexpr char kLine[] = "Exception 0x00000001: the run ends with this code\r\n";
+    constexpr unsigned kLength = sizeof kLine - 1;
+    for (int crash = 0; crash < 3; ++crash) {
+        auto written =
+            StartOnThread([write] { WriteCrashLine(write, kLine, kLength, kWorkLimitMs); });
+        if (!written.EndedWithin(kStepLimitMs)) {
+            FailHungWait(kStepLimitMs, "the crash line's wait to end once the line was written");
+        }
+        written.get();
+        char buffer[kCrashLineCapacity] = {};
+        DWORD got = 0;
+        ASSERT_TRUE(::ReadFile(read, buffer, kLength, &got, nullptr)) << ::GetLastError();
+        EXPECT_EQ(std::string(buffer, got), kLine);
     }
 }
 

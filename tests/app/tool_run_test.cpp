@@ -2,12 +2,15 @@
 // energy.dll a case needs beside it, started as its own process.
 
 #include <cstdlib>
+#include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "app/crash_exit.h"
 #include "tests/app/tool_folder.h"
 #include "tests/support/common/build_tree.h"
 #include "tests/support/common/child_process.h"
@@ -16,6 +19,7 @@
 #include "tests/support/common/temp_dir.h"
 #include "tests/support/common/wait_limits.h"
 #include "tests/support/gtest/full_pipe.h"
+#include "tests/support/gtest/joined_threads.h"
 #include "tests/support/gtest/log_reader.h"
 #include "tests/support/gtest/logger_in_folder.h"
 #include "winutil/error_message.h"
@@ -241,6 +245,18 @@ TEST(ToolRun, ACrashInsideTheLibraryEndsTheRunWithItsCodeAndOneLine) {
     }
 }
 
+// The tool started in its own folder with `standardError` and NUL for the other two streams;
+// waiting for it is the caller's.
+UniqueHandle StartWithStandardError(const ToolFolder& tool, HANDLE standardError) {
+    ChildOptions inItsFolder;
+    inItsFolder.workingDirectory = tool / L"";
+    StartedChild run;
+    EXPECT_EQ(StartChild(tool.Exe(), {L"in.txt", L"out.html"}, {.error = standardError},
+                         inItsFolder, run),
+              0u);
+    return std::move(run.process);
+}
+
 // A standard error that does not take the crash line (a parent that reads only after the
 // child has ended) must not keep the run from ending with the crash's code. The line's write
 // has about a second; the rest of this bound is for starting a process on a loaded machine.
@@ -248,22 +264,163 @@ TEST(ToolRun, ACrashEndsWithItsCodeWhenStandardErrorTakesNothing) {
     constexpr DWORD kEndsWithinMs = 10'000;
     ToolFolder tool(ENERGYCONV_FIXTURE_CRASHES);
     const FullPipe standardError;
-    ChildOptions inItsFolder;
-    inItsFolder.workingDirectory = tool / L"";
-    StartedChild run;
-    ASSERT_EQ(StartChild(tool.Exe(), {L"in.txt", L"out.html"}, {.error = standardError.WriteEnd()},
-                         inItsFolder, run),
-              0u);
-    const DWORD waited = ::WaitForSingleObject(run.process.get(), kEndsWithinMs);
+    const UniqueHandle run = StartWithStandardError(tool, standardError.WriteEnd());
+    ASSERT_TRUE(run);
+    const DWORD waited = ::WaitForSingleObject(run.get(), kEndsWithinMs);
     if (waited != WAIT_OBJECT_0) {
-        ::TerminateProcess(run.process.get(), 0xDEAD);
-        ::WaitForSingleObject(run.process.get(), kStepLimitMs);
+        ::TerminateProcess(run.get(), 0xDEAD);
+        ::WaitForSingleObject(run.get(), kStepLimitMs);
     }
     EXPECT_EQ(waited, WAIT_OBJECT_0)
         << "the crashed run did not end within " << kEndsWithinMs << " ms";
     DWORD exitCode = 0;
-    EXPECT_TRUE(::GetExitCodeProcess(run.process.get(), &exitCode));
+    EXPECT_TRUE(::GetExitCodeProcess(run.get(), &exitCode));
     EXPECT_EQ(exitCode, static_cast<DWORD>(EXCEPTION_ACCESS_VIOLATION));
+}
+
+// The ways a fixture "races" ends the run at once from two threads (race.txt beside it).
+enum class Race : char {
+    CrashWhileReturning = '1',
+    CrashWhileRaising = '2',
+    ThrowWhileReturning = '3',
+    ThrowWhileCrashing = '4',
+};
+
+std::unique_ptr<ToolFolder> RaceFolder(Race race) {
+    auto tool = std::make_unique<ToolFolder>(ENERGYCONV_FIXTURE_RACES);
+    EXPECT_TRUE(WriteFileBytes(*tool / L"race.txt", std::string(1, static_cast<char>(race))));
+    return tool;
+}
+
+// Runs of a race, started at once in rounds, so that the two endings meet at other moments.
+constexpr int kRaceRounds = 4;
+constexpr int kRunsPerRound = 5;
+
+// The run's exit code once it has ended within `limitMs`; a run still going fails the test
+// and is ended.
+DWORD ExitCodeWithin(HANDLE run, DWORD limitMs) {
+    const DWORD waited = ::WaitForSingleObject(run, limitMs);
+    if (waited != WAIT_OBJECT_0) {
+        ::TerminateProcess(run, 0xDEAD);
+        ::WaitForSingleObject(run, kStepLimitMs);
+        ADD_FAILURE() << "the run did not end within " << limitMs << " ms";
+    }
+    DWORD exitCode = 0xDEAD;
+    EXPECT_TRUE(::GetExitCodeProcess(run, &exitCode)) << ::GetLastError();
+    return exitCode;
+}
+
+// A crash under way decides how the run ends, even while the library's export returns 0 on
+// the main thread and the run logs its success, stops and returns: with a standard error
+// that takes nothing, the crash's line waits its bound, and that must not let the run end
+// with 0. The same for a C++ runtime's ending, which the run's own must not overtake.
+TEST(ToolRun, ACrashUnderWayEndsTheRunAsItselfWhileTheExportReturns0) {
+    const struct {
+        const char* name;
+        Race race;
+        DWORD code;
+    } cases[] = {
+        {"Crash", Race::CrashWhileReturning, EXCEPTION_ACCESS_VIOLATION},
+        {"CppException", Race::ThrowWhileReturning, details::kCppRuntimeExitCode},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < kRaceRounds; ++round) {
+            std::vector<std::unique_ptr<ToolFolder>> tools;
+            std::vector<std::unique_ptr<FullPipe>> pipes;
+            std::vector<UniqueHandle> runs;
+            for (int i = 0; i < kRunsPerRound; ++i) {
+                tools.push_back(RaceFolder(c.race));
+                pipes.push_back(std::make_unique<FullPipe>());
+            }
+            for (int i = 0; i < kRunsPerRound; ++i) {
+                runs.push_back(StartWithStandardError(*tools[i], pipes[i]->WriteEnd()));
+                ASSERT_TRUE(runs.back());
+            }
+            // One limit for the round's runs, which run at once.
+            const ULONGLONG started = ::GetTickCount64();
+            for (int i = 0; i < kRunsPerRound; ++i) {
+                const ULONGLONG waited = ::GetTickCount64() - started;
+                const DWORD left = waited < kCrashedRunLimitMs
+                                       ? static_cast<DWORD>(kCrashedRunLimitMs - waited)
+                                       : 0;
+                EXPECT_EQ(ExitCodeWithin(runs[i].get(), left), c.code)
+                    << "round " << round << ", run " << i;
+            }
+        }
+    }
+}
+
+// Two endings at once on two threads, standard error a plain pipe: the run ends with the
+// code that its one line names (a crash against a crash), or with the C++ runtime's code and
+// its text and no line of ours (a crash against a handed-off C++ exception); never with the
+// other code, and never without a line.
+TEST(ToolRun, TwoCrashesAtOnceEndTheRunWithTheCodeOfItsOneLine) {
+    const auto crashLine = [](DWORD code) {
+        char line[kCrashLineCapacity];
+        return std::string(line, details::FormatCrashLine({code, code}, line));
+    };
+    const std::string terminateText =
+        "terminate called after throwing an instance of 'std::runtime_error'\n";
+    const struct {
+        const char* name;
+        Race race;
+        DWORD cppRuntimeCode;  // 0: two crashes
+    } cases[] = {
+        {"CrashAndRaisedCode", Race::CrashWhileRaising, 0},
+        {"CppExceptionAndCrash", Race::ThrowWhileCrashing, details::kCppRuntimeExitCode},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        for (int round = 0; round < kRaceRounds; ++round) {
+            std::vector<std::unique_ptr<ToolFolder>> tools;
+            std::vector<ChildResult> results(kRunsPerRound);
+            for (int i = 0; i < kRunsPerRound; ++i) {
+                tools.push_back(RaceFolder(c.race));
+            }
+            {
+                TestJoinedThreads runs;
+                for (int i = 0; i < kRunsPerRound; ++i) {
+                    runs.Start([&, i] {
+                        results[i] =
+                            tools[i]->Run({L"in.txt", L"out.html"}, {}, kCrashedRunLimitMs);
+                    });
+                }
+                runs.JoinWithin(kWorkLimitMs, "a round of runs");
+            }
+            for (int i = 0; i < kRunsPerRound; ++i) {
+                SCOPED_TRACE(testing::Message() << "round " << round << ", run " << i);
+                const ChildResult& run = results[i];
+                EXPECT_FALSE(run.timedOut);
+                if (c.cppRuntimeCode != 0 && run.exitCode == c.cppRuntimeCode) {
+                    const std::string standardError = WithoutCarriageReturns(run.stdErr);
+                    EXPECT_EQ(standardError.substr(0, terminateText.size()), terminateText);
+                    EXPECT_EQ(standardError.find("Exception 0x"), std::string::npos)
+                        << standardError;
+                    continue;
+                }
+                EXPECT_TRUE(run.exitCode == EXCEPTION_ACCESS_VIOLATION ||
+                            (c.cppRuntimeCode == 0 && run.exitCode == 0xE0000001))
+                    << std::hex << run.exitCode;
+                EXPECT_EQ(run.stdErr, crashLine(run.exitCode));
+            }
+        }
+    }
+}
+
+// A C++ runtime's own ending that blocks (its terminate's message on a standard error that
+// takes nothing, holding the stream lock its exit needs too) is bounded as the crash line
+// is: the run ends with the runtime's code once the hand-off's bound has passed. The margin
+// beyond the bound is for starting a process on a loaded machine.
+TEST(ToolRun, ACppRuntimesEndingThatBlocksOnStandardErrorEndsWith3WithinItsBound) {
+    constexpr DWORD kMarginMs = 15'000;
+    constexpr DWORD kEndsWithinMs = details::kHandOffWaitMs + kMarginMs;
+    ToolFolder tool(ENERGYCONV_FIXTURE_THREAD_THROWS);
+    const FullPipe standardError;
+    const UniqueHandle run = StartWithStandardError(tool, standardError.WriteEnd());
+    ASSERT_TRUE(run);
+    EXPECT_EQ(ExitCodeWithin(run.get(), kEndsWithinMs), details::kCppRuntimeExitCode)
+        << "bound " << details::kHandOffWaitMs << " ms, margin " << kMarginMs << " ms";
 }
 
 // A library may end the run through its C++ runtime: an exception that escapes a thread of its
