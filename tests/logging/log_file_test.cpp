@@ -1,6 +1,7 @@
 #include "logging/log_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <iterator>
 #include <string>
@@ -565,6 +566,41 @@ TEST_F(LogFileTest, AFirstLineAfterATornLastLineStartsOnALineOfItsOwn) {
             << after.size() << " bytes ending in " << testing::PrintToString(Tail(after))
             << ", not " << (c.before + c.appended).size() << " ending in "
             << testing::PrintToString(Tail(c.before + c.appended));
+    }
+}
+
+// The next write into the log is cut short: it writes its first kShortWriteBytes, an even
+// count so that only what this process knows of its own write tells the log torn, and
+// returns `shortWriteResult`.
+constexpr DWORD kShortWriteBytes = 4;
+std::atomic<bool> cutNextWrite{false};
+BOOL shortWriteResult = TRUE;
+
+BOOL WINAPI CutNextWriteShort(HANDLE file, LPCVOID data, DWORD bytes, LPDWORD written,
+                              LPOVERLAPPED overlapped) {
+    if (!cutNextWrite.exchange(false)) {
+        return ::WriteFile(file, data, bytes, written, overlapped);
+    }
+    ::WriteFile(file, data, std::min(bytes, kShortWriteBytes), written, overlapped);
+    return shortWriteResult;
+}
+
+TEST_F(LogFileTest, AfterAShortWriteOfItsOwnTheNextLineStartsOnALineOfItsOwn) {
+    const FunctionInPlace<details::LogWriteFunction> write(&details::SetLogWriteFunction,
+                                                           &CutNextWriteShort);
+    // A write that says it wrote less, and one that fails after it wrote part.
+    for (const BOOL result : {TRUE, FALSE}) {
+        SCOPED_TRACE(testing::Message() << "the short write returns " << result);
+        const TempDir rowDir;
+        const std::wstring rowLogPath = rowDir / L"tool.exe.log";
+        AppendLogLine(L"one\r\n", rowLogPath, kNoRotationHere);
+        shortWriteResult = result;
+        cutNextWrite = true;
+        AppendLogLine(L"four\r\n", rowLogPath, kNoRotationHere);
+        EXPECT_FALSE(cutNextWrite) << "the line was not written through the seam";
+        AppendLogLine(L"next\r\n", rowLogPath, kNoRotationHere);
+        EXPECT_EQ(ReadFileBytes(rowLogPath),
+                  "\xFF\xFE" + WideToUtf16Le(L"one\r\nfo\r\nnext\r\n"));
     }
 }
 
