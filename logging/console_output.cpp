@@ -60,8 +60,7 @@ void WriteConsoleLine(DWORD stdHandle, const std::wstring& message) {
     if (calls.getConsoleMode(handle, &mode)) {
         const std::wstring line = message + L"\n";
         DWORD written = 0;
-        calls.writeConsole(handle, line.data(), static_cast<DWORD>(line.size()), &written,
-                           nullptr);
+        calls.writeConsole(handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
         return;
     }
     const std::string bytes = details::ConsoleBytes(message, details::ConsoleCodePage());

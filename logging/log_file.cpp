@@ -233,8 +233,7 @@ void AppendLogLine(const std::wstring& line, const std::wstring& logPath,
     bool whole = true;
     std::string_view lead;
     if (size.QuadPart == 0) {
-        whole = write(file.get(), kLogByteOrderMark, sizeof kLogByteOrderMark, &written,
-                      nullptr) &&
+        whole = write(file.get(), kLogByteOrderMark, sizeof kLogByteOrderMark, &written, nullptr) &&
                 written == sizeof kLogByteOrderMark;
     } else {
         lead = LeadBeforeLine(logPath, static_cast<ULONGLONG>(size.QuadPart));

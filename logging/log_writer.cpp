@@ -117,20 +117,19 @@ void Logger::LoggerThreadLoop() {
             outputs = entry->Outputs == UseDefaultOutputs ? DefaultOutputs : entry->Outputs;
             if ((outputs & OutputFile) != 0) {
                 RunOutputStep([&] {
-                    file.emplace(FileStep{FormatLogLine(*entry, LineFields), LogFilePath,
-                                          MaxLogFileSize});
+                    file.emplace(
+                        FileStep{FormatLogLine(*entry, LineFields), LogFilePath, MaxLogFileSize});
                 });
             }
             console = ConsoleHandle(*entry, outputs, LineFields);
         }
         // Without LoggerLock: an open or a write that does not return (an oplock that another
         // process holds on the log and never lets go, a share that stops answering) then
-        // holds neither a thread that logs nor StopLogger, which takes LoggerLock to queue
-        // its request and once more after its bounded wait, nor so the run's end.
+        // holds neither a thread that logs nor StopLogger, which takes LoggerLock to queue its
+        // request and again after its bounded wait, and so neither the run's end.
         if (file) {
-            RunOutputStep([&] {
-                AppendLogLine(file->line, file->logFilePath, file->maxLogFileSize);
-            });
+            RunOutputStep(
+                [&] { AppendLogLine(file->line, file->logFilePath, file->maxLogFileSize); });
         }
         // Under LoggerLock again, and with the event source of this moment: a stop that ran
         // out of time while the file step was under way has released it by now.

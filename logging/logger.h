@@ -29,8 +29,8 @@ inline constexpr std::uint32_t kDefaultMaxLogFileSize = 0xA00000;
 // it to the log file or the console, either of which may block for as long as the file does
 // not answer or nobody reads the console), StartLogger and StopLogger while they change the
 // record; so a change is seen by the next submission and the next entry written, never
-// halfway through one. Queue guards itself with its own mutex. Lock order: LoggerLock before the queue's mutex, never the other
-// way round.
+// halfway through one. Queue guards itself with its own mutex. Lock order: LoggerLock before
+// the queue's mutex, never the other way round.
 // NOLINTBEGIN(readability-identifier-naming): fields named as documented, read by name
 struct Logger {
     // Guarded by LoggerLock. The handles, which StartLogger creates and StopLogger releases:

@@ -67,7 +67,10 @@ TEST(StuckLogFile, TheRunEndsWithinTheStopsBoundWithItsOwnCodeAndCtrlCWith0xC000
         const TempDir dir;
         const ChildResult run =
             RunChildRole(L"RunWithAStuckLogFile", {c.ending, dir / L"tool.exe.log"});
-        ASSERT_FALSE(run.timedOut) << "the run never ended";
+        EXPECT_FALSE(run.timedOut) << "the run never ended";
+        if (run.timedOut) {
+            continue;
+        }
         EXPECT_EQ(run.exitCode, c.exitCode) << run.stdOut << run.stdErr;
         EXPECT_LT(run.elapsedMs, kRunBoundMs) << "the run took " << run.elapsedMs << " ms";
         // It did wait for the writer: the stop met the held write.

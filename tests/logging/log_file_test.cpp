@@ -496,9 +496,9 @@ TEST_F(LogFileTest, AFirstLineAfterATornLastLineStartsOnALineOfItsOwn) {
     const std::string breakThenNext = WideToUtf16Le(L"\r\nnext\r\n");
     // A torn log of odd length at the size limit: the mark, a line, units of 'a' and one byte.
     std::string atTheLimit = mark + WideToUtf16Le(L"one\r\n");
-    atTheLimit += WideToUtf16Le(std::wstring((kDefaultMaxLogFileSize - 1 - atTheLimit.size()) / 2,
-                                             L'a')) +
-                  "b";
+    atTheLimit +=
+        WideToUtf16Le(std::wstring((kDefaultMaxLogFileSize - 1 - atTheLimit.size()) / 2, L'a')) +
+        "b";
     ASSERT_EQ(atTheLimit.size(), kDefaultMaxLogFileSize - 1);
     struct Case {
         const char* name;
@@ -509,9 +509,7 @@ TEST_F(LogFileTest, AFirstLineAfterATornLastLineStartsOnALineOfItsOwn) {
         std::uint32_t maximum = kNoRotationHere;
     };
     const Case cases[] = {
-        {.name = "torn",
-         .before = mark + WideToUtf16Le(L"one\r\ntw"),
-         .appended = breakThenNext},
+        {.name = "torn", .before = mark + WideToUtf16Le(L"one\r\ntw"), .appended = breakThenNext},
         {.name = "torn after its CR",
          .before = mark + WideToUtf16Le(L"one\r"),
          .appended = breakThenNext},
@@ -555,8 +553,8 @@ TEST_F(LogFileTest, AFirstLineAfterATornLastLineStartsOnALineOfItsOwn) {
         UniqueFileHandle holder;
         if (c.unreadable) {
             holder.reset(::CreateFileW(rowLogPath.c_str(), GENERIC_READ,
-                                       FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                                       OPEN_EXISTING, 0, nullptr));
+                                       FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       0, nullptr));
             ASSERT_TRUE(holder) << ::GetLastError();
         }
         AppendLogLine(L"next\r\n", rowLogPath, c.maximum);
@@ -599,8 +597,7 @@ TEST_F(LogFileTest, AfterAShortWriteOfItsOwnTheNextLineStartsOnALineOfItsOwn) {
         AppendLogLine(L"four\r\n", rowLogPath, kNoRotationHere);
         EXPECT_FALSE(cutNextWrite) << "the line was not written through the seam";
         AppendLogLine(L"next\r\n", rowLogPath, kNoRotationHere);
-        EXPECT_EQ(ReadFileBytes(rowLogPath),
-                  "\xFF\xFE" + WideToUtf16Le(L"one\r\nfo\r\nnext\r\n"));
+        EXPECT_EQ(ReadFileBytes(rowLogPath), "\xFF\xFE" + WideToUtf16Le(L"one\r\nfo\r\nnext\r\n"));
     }
 }
 

@@ -576,7 +576,8 @@ TEST(WriterConsole, AConsoleStepOutOfMemoryLosesItsLineOnly) {
 // A log file that never answers: the writer waits in the file step of its first entry.
 TEST(Writer, AFileStepThatDoesNotReturnHoldsNeitherTheStopNorAThreadThatLogs) {
     RecordedEvents events;
-    StartedLogger logger({.lineFields = LineContext, .defaultOutputs = OutputFile | OutputEventLog});
+    StartedLogger logger(
+        {.lineFields = LineContext, .defaultOutputs = OutputFile | OutputEventLog});
     HeldLogWrites held;
     const UniqueHandle writer = DuplicateWriterThread();
     ASSERT_TRUE(writer);
@@ -638,8 +639,8 @@ TEST(Writer, AFileStepThatDoesNotReturnHoldsNeitherTheStopNorAThreadThatLogs) {
 std::atomic<bool> failNextLogWrite{true};
 std::atomic<int> reportedEvents{0};
 
-BOOL WINAPI RunOutOfMemoryInTheNextLogWrite(HANDLE file, LPCVOID data, DWORD bytes,
-                                            LPDWORD written, LPOVERLAPPED overlapped) {
+BOOL WINAPI RunOutOfMemoryInTheNextLogWrite(HANDLE file, LPCVOID data, DWORD bytes, LPDWORD written,
+                                            LPOVERLAPPED overlapped) {
     if (failNextLogWrite.exchange(false)) {
         throw std::bad_alloc();
     }

@@ -257,8 +257,8 @@ TEST(StartLogger, AfterAStopWritesWhatWasQueuedMeanwhileFirst) {
     const ULONGLONG stopStarted = ::GetTickCount64();
     EXPECT_TRUE(StopWithinItsBound()) << "the restarted writer did not end at the stop";
     const ULONGLONG stopMs = ::GetTickCount64() - stopStarted;
-    EXPECT_LT(stopMs, kRestartedStopMs) << "the stop of the restarted writer took " << stopMs
-                                        << " ms";
+    EXPECT_LT(stopMs, kRestartedStopMs)
+        << "the stop of the restarted writer took " << stopMs << " ms";
     EXPECT_EQ(ReadLogLines(logger.LogPath()),
               (std::vector<std::wstring>{L"before stop", L"while stopped 1", L"while stopped 2",
                                          L"after restart"}));
