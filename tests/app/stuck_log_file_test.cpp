@@ -65,8 +65,11 @@ TEST(StuckLogFile, TheRunEndsWithinTheStopsBoundWithItsOwnCodeAndCtrlCWith0xC000
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const TempDir dir;
+        // Twice the bound: a run that hangs is seen as one, well before ctest's limit.
+        ChildOptions options;
+        options.timeoutMs = static_cast<DWORD>(2 * kRunBoundMs);
         const ChildResult run =
-            RunChildRole(L"RunWithAStuckLogFile", {c.ending, dir / L"tool.exe.log"});
+            RunChildRole(L"RunWithAStuckLogFile", {c.ending, dir / L"tool.exe.log"}, options);
         EXPECT_FALSE(run.timedOut) << "the run never ended";
         if (run.timedOut) {
             continue;
