@@ -11,8 +11,8 @@ namespace {
 // The C runtime's "C" locale reports no code page; its conversion is Latin-1's.
 constexpr UINT kLatin1CodePage = 28591;
 
-constexpr details::ConsoleCalls kSystemCalls{&::GetConsoleMode, &::WriteConsoleW, &::WriteFile};
-std::atomic<const details::ConsoleCalls*> consoleCalls{&kSystemCalls};
+// A test's own calls, or null for the system's.
+std::atomic<const details::ConsoleCalls*> consoleCalls{nullptr};
 
 // A pipe may take part of a write: the rest follows from where it stopped.
 bool WriteAll(const details::ConsoleCalls& calls, HANDLE handle, const char* data, size_t size) {
@@ -55,7 +55,11 @@ void WriteConsoleLine(DWORD stdHandle, const std::wstring& message) {
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
         return;
     }
-    const details::ConsoleCalls& calls = *consoleCalls.load();
+    const details::ConsoleCalls* replaced = consoleCalls.load();
+    const details::ConsoleCalls calls =
+        replaced != nullptr
+            ? *replaced
+            : details::ConsoleCalls{&::GetConsoleMode, &::WriteConsoleW, &::WriteFile};
     DWORD mode = 0;
     if (calls.getConsoleMode(handle, &mode)) {
         const std::wstring line = message + L"\n";
@@ -68,5 +72,5 @@ void WriteConsoleLine(DWORD stdHandle, const std::wstring& message) {
 }
 
 void details::SetConsoleCalls(const ConsoleCalls* calls) noexcept {
-    consoleCalls.store(calls != nullptr ? calls : &kSystemCalls);
+    consoleCalls.store(calls);
 }
