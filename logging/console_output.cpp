@@ -2,6 +2,8 @@
 
 #include <locale.h>
 
+#include <atomic>
+
 #include "winutil/text_encoding.h"
 
 namespace {
@@ -9,11 +11,15 @@ namespace {
 // The C runtime's "C" locale reports no code page; its conversion is Latin-1's.
 constexpr UINT kLatin1CodePage = 28591;
 
-bool WriteAll(HANDLE handle, const char* data, size_t size) {
+// A test's own calls, or null for the system's.
+std::atomic<const details::ConsoleCalls*> consoleCalls{nullptr};
+
+// A pipe may take part of a write: the rest follows from where it stopped.
+bool WriteAll(const details::ConsoleCalls& calls, HANDLE handle, const char* data, size_t size) {
     while (size > 0) {
         const DWORD chunk = size > MAXDWORD ? MAXDWORD : static_cast<DWORD>(size);
         DWORD written = 0;
-        if (!::WriteFile(handle, data, chunk, &written, nullptr) || written == 0) {
+        if (!calls.writeFile(handle, data, chunk, &written, nullptr) || written == 0) {
             return false;
         }
         data += written;
@@ -49,13 +55,22 @@ void WriteConsoleLine(DWORD stdHandle, const std::wstring& message) {
     if (handle == nullptr || handle == INVALID_HANDLE_VALUE) {
         return;
     }
+    const details::ConsoleCalls* replaced = consoleCalls.load();
+    const details::ConsoleCalls calls =
+        replaced != nullptr
+            ? *replaced
+            : details::ConsoleCalls{&::GetConsoleMode, &::WriteConsoleW, &::WriteFile};
     DWORD mode = 0;
-    if (::GetConsoleMode(handle, &mode)) {
+    if (calls.getConsoleMode(handle, &mode)) {
         const std::wstring line = message + L"\n";
         DWORD written = 0;
-        ::WriteConsoleW(handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+        calls.writeConsole(handle, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
         return;
     }
     const std::string bytes = details::ConsoleBytes(message, details::ConsoleCodePage());
-    WriteAll(handle, bytes.data(), bytes.size());
+    WriteAll(calls, handle, bytes.data(), bytes.size());
+}
+
+void details::SetConsoleCalls(const ConsoleCalls* calls) noexcept {
+    consoleCalls.store(calls);
 }

@@ -14,7 +14,7 @@
 // that is missing or takes nothing loses the line.
 void WriteConsoleLine(DWORD stdHandle, const std::wstring& message);
 
-// The pieces of a redirected stream's text, for tests.
+// The pieces of a redirected stream's text and the console step's system calls, for tests.
 namespace details {
 
 // The code page in which the C runtime's wide output would reach a redirected stream: that of
@@ -26,5 +26,18 @@ UINT ConsoleCodePage() noexcept;
 // what WideCharToMultiByte makes of them, every other character stays, and each line feed
 // becomes CR LF, as the runtime's text mode writes it.
 std::string ConsoleBytes(std::wstring_view message, UINT codePage);
+
+// The system calls of the console step: whether the handle is a real console
+// (GetConsoleMode), the write to one (WriteConsoleW) and the write to a file or a pipe
+// (WriteFile).
+struct ConsoleCalls {
+    BOOL(WINAPI* getConsoleMode)(HANDLE, LPDWORD);
+    BOOL(WINAPI* writeConsole)(HANDLE, const VOID*, DWORD, LPDWORD, LPVOID);
+    BOOL(WINAPI* writeFile)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
+};
+
+// Puts a test's own calls in place of the system's; null puts the system's back. The calls
+// must outlive their use.
+void SetConsoleCalls(const ConsoleCalls* calls) noexcept;
 
 }  // namespace details

@@ -4,6 +4,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstring>
+#include <string_view>
 #include <vector>
 
 #include "logging/log_byte_order_mark.h"
@@ -21,6 +22,7 @@ constexpr size_t kCopiesBeforePruning = 4;
 constexpr size_t kCopiesKept = 3;
 
 std::atomic<details::RotationClock> rotationClock{&::GetLocalTime};
+std::atomic<details::LogWriteFunction> logWrite{&::WriteFile};
 
 // The log whose end this process knows to be a whole line: the one it last wrote a whole line
 // to. Any other log, and this one after a write of its own came up short, may end in the
@@ -47,35 +49,48 @@ void SetEndKnownWhole(const std::wstring& logPath, bool whole) {
     }
 }
 
-// Whether the log of `size` bytes ends where a line may start: after a CR LF, or after the
-// byte-order mark alone. The append handle cannot read, so the end is read through a handle of
-// its own; a log that cannot be read is taken to end well, since a guess must not put blank
-// lines into a sound log.
+// Whether the log of `size` bytes, an even number, ends where a line may start: after a CR LF,
+// or after the byte-order mark alone. The append handle cannot read, so the end is read
+// through a handle of its own; a log that cannot be read (another program holds it without
+// read sharing) is taken to end well, since a guess must not put blank lines into a sound log.
 bool EndsWithWholeLine(const std::wstring& logPath, ULONGLONG size) {
     static constexpr unsigned char kLineBreak[] = {'\r', 0, '\n', 0};
-    if (size == sizeof kLogByteOrderMark || size >= sizeof kLineBreak) {
-        UniqueFileHandle file;
-        if (CreateFileAPIWrapper(file.put(), GENERIC_READ, kLogFileSharing, nullptr, OPEN_EXISTING,
-                                 0, nullptr, /*notFoundIsSuccess=*/true, /*logErrors=*/false,
-                                 /*logNotFound=*/false, /*created=*/nullptr,
-                                 logPath) != ERROR_SUCCESS ||
-            !file) {
-            return true;
-        }
-        const DWORD tail = size >= sizeof kLineBreak ? sizeof kLineBreak : sizeof kLogByteOrderMark;
-        LARGE_INTEGER offset{};
-        offset.QuadPart = static_cast<LONGLONG>(size - tail);
-        unsigned char bytes[sizeof kLineBreak] = {};
-        DWORD read = 0;
-        if (!::SetFilePointerEx(file.get(), offset, nullptr, FILE_BEGIN) ||
-            !::ReadFile(file.get(), bytes, tail, &read, nullptr) || read != tail) {
-            return true;
-        }
-        return std::memcmp(bytes, tail == sizeof kLineBreak ? kLineBreak : kLogByteOrderMark,
-                           tail) == 0;
+    UniqueFileHandle file;
+    if (CreateFileAPIWrapper(file.put(), GENERIC_READ, kLogFileSharing, nullptr, OPEN_EXISTING, 0,
+                             nullptr, /*notFoundIsSuccess=*/true, /*logErrors=*/false,
+                             /*logNotFound=*/false, /*created=*/nullptr,
+                             logPath) != ERROR_SUCCESS ||
+        !file) {
+        return true;
     }
-    // One byte, or three: a fragment.
-    return false;
+    const bool markAlone = size == sizeof kLogByteOrderMark;
+    const DWORD tail = markAlone ? sizeof kLogByteOrderMark : sizeof kLineBreak;
+    LARGE_INTEGER offset{};
+    offset.QuadPart = static_cast<LONGLONG>(size - tail);
+    unsigned char bytes[sizeof kLineBreak] = {};
+    DWORD read = 0;
+    if (!::SetFilePointerEx(file.get(), offset, nullptr, FILE_BEGIN) ||
+        !::ReadFile(file.get(), bytes, tail, &read, nullptr) || read != tail) {
+        return true;
+    }
+    return std::memcmp(bytes, markAlone ? kLogByteOrderMark : kLineBreak, tail) == 0;
+}
+
+// What goes into the log ahead of the next line, for a log of `size` bytes (not 0), so that
+// the line starts on a line of its own and on a UTF-16 unit's boundary.
+std::string_view LeadBeforeLine(const std::wstring& logPath, ULONGLONG size) {
+    // A line break, and the zero byte that completes a unit cut in half before it.
+    static constexpr char kLead[] = {0, '\r', 0, '\n', 0};
+    const std::string_view lead(kLead, sizeof kLead);
+    if (size % 2 != 0) {
+        // Cut inside a unit (a write cut short, a file of one or three bytes): whatever this
+        // process wrote, a reader sees the rest of the file shifted by a byte without it.
+        return lead;
+    }
+    if (EndKnownWhole(logPath) || EndsWithWholeLine(logPath, size)) {
+        return {};
+    }
+    return lead.substr(1);
 }
 
 // NOLINTBEGIN(readability-identifier-naming): fields named as documented
@@ -213,19 +228,15 @@ void AppendLogLine(const std::wstring& line, const std::wstring& logPath,
             return;
         }
     }
+    const details::LogWriteFunction write = logWrite.load();
     DWORD written = 0;
     bool whole = true;
-    std::wstring withBreak;
-    const std::wstring* text = &line;
+    std::string_view lead;
     if (size.QuadPart == 0) {
-        whole = ::WriteFile(file.get(), kLogByteOrderMark, sizeof kLogByteOrderMark, &written,
-                            nullptr) &&
+        whole = write(file.get(), kLogByteOrderMark, sizeof kLogByteOrderMark, &written, nullptr) &&
                 written == sizeof kLogByteOrderMark;
-    } else if (!EndKnownWhole(logPath) &&
-               !EndsWithWholeLine(logPath, static_cast<ULONGLONG>(size.QuadPart))) {
-        // The line starts on a line of its own, so the fragment does not swallow it.
-        withBreak = L"\r\n" + line;
-        text = &withBreak;
+    } else {
+        lead = LeadBeforeLine(logPath, static_cast<ULONGLONG>(size.QuadPart));
     }
     // Redundant on the append-only handle, whose writes land at the end by themselves, but
     // kept: a handle that cannot even be positioned gives up its line before it is written.
@@ -233,9 +244,17 @@ void AppendLogLine(const std::wstring& line, const std::wstring& logPath,
         return;
     }
     // One write for the whole line, so a reader or another writer never sees part of it.
-    const DWORD bytes = static_cast<DWORD>(text->size() * sizeof(wchar_t));
-    whole = ::WriteFile(file.get(), text->data(), bytes, &written, nullptr) && written == bytes &&
-            whole;
+    std::string withLead;
+    const void* data = line.data();
+    DWORD bytes = static_cast<DWORD>(line.size() * sizeof(wchar_t));
+    if (!lead.empty()) {
+        withLead.reserve(lead.size() + bytes);
+        withLead.append(lead);
+        withLead.append(reinterpret_cast<const char*>(line.data()), bytes);
+        data = withLead.data();
+        bytes = static_cast<DWORD>(withLead.size());
+    }
+    whole = write(file.get(), data, bytes, &written, nullptr) && written == bytes && whole;
     SetEndKnownWhole(logPath, whole);
 }
 
@@ -262,4 +281,8 @@ UniqueFileHandle RotateLogFile(UniqueFileHandle logFile, const std::wstring& log
 
 void details::SetRotationClock(RotationClock clock) noexcept {
     rotationClock.store(clock != nullptr ? clock : &::GetLocalTime);
+}
+
+void details::SetLogWriteFunction(LogWriteFunction function) noexcept {
+    logWrite.store(function != nullptr ? function : &::WriteFile);
 }

@@ -21,7 +21,9 @@ inline constexpr DWORD kLogFileSharing = FILE_SHARE_READ | FILE_SHARE_WRITE | FI
 // an empty file, and writes the line in one call. A line that cannot be written is dropped.
 // Before the process's first line in a log, and after a write of its own came up short, the
 // log's last bytes are read: one that does not end with CR LF (the fragment of a line cut
-// short) gets a CR LF ahead of the line, in the same write.
+// short) gets a CR LF ahead of the line, in the same write. A log of odd length (cut inside a
+// UTF-16 unit) gets one zero byte ahead of that CR LF, whatever this process knows of it.
+// Takes no lock of the Logger's: it may run while the file does not answer for a long time.
 void AppendLogLine(const std::wstring& line, const std::wstring& logPath,
                    std::uint32_t maxLogFileSize);
 
@@ -37,12 +39,17 @@ UniqueFileHandle OpenLogFile(const std::wstring& logPath);
 UniqueFileHandle RotateLogFile(UniqueFileHandle logFile, const std::wstring& logPath,
                                std::uint32_t maxLogFileSize);
 
-// The rotation's clock, for tests.
+// The rotation's clock and the log file's write call, for tests.
 namespace details {
 
 // The clock that stamps rotated copies, GetLocalTime unless a test put its own in place;
 // null puts GetLocalTime back.
 using RotationClock = void(WINAPI*)(LPSYSTEMTIME);
 void SetRotationClock(RotationClock clock) noexcept;
+
+// The call that writes the byte-order mark and the lines into the log, WriteFile unless a
+// test put its own in place; null puts WriteFile back.
+using LogWriteFunction = BOOL(WINAPI*)(HANDLE, LPCVOID, DWORD, LPDWORD, LPOVERLAPPED);
+void SetLogWriteFunction(LogWriteFunction function) noexcept;
 
 }  // namespace details

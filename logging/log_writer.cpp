@@ -5,6 +5,8 @@
 #include <atomic>
 #include <exception>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include <boost/algorithm/string/replace.hpp>
 
@@ -19,12 +21,11 @@ namespace {
 
 std::atomic<details::ReportEventFunction> reportEvent{&::ReportEventW};
 
-// Settings of one entry, read under LoggerLock when the entry is handled.
-struct WriteSettings {
-    HANDLE eventSource;
-    std::uint32_t lineFields;
-    std::uint32_t outputs;
-    const std::wstring& logFilePath;
+// What the file step of an entry needs, taken under LoggerLock with the entry's settings, so
+// that the step itself runs without it.
+struct FileStep {
+    std::wstring line;
+    std::wstring logFilePath;
     std::uint32_t maxLogFileSize;
 };
 
@@ -54,24 +55,13 @@ void RunOutputStep(Step&& step) noexcept {
     }
 }
 
-// The file and event steps of an entry, under LoggerLock; returns the standard handle of the
-// console step, which runs after the lock is left, or 0 when the entry has none.
-DWORD WriteEntryUnderLock(const LogEntry& entry, const WriteSettings& settings) {
-    if ((settings.outputs & OutputFile) != 0) {
-        RunOutputStep([&] {
-            AppendLogLine(FormatLogLine(entry, settings.lineFields), settings.logFilePath,
-                          settings.maxLogFileSize);
-        });
-    }
-    if (settings.eventSource != nullptr && (settings.outputs & OutputEventLog) != 0 &&
-        entry.Level >= LogLevel::Info) {
-        RunOutputStep([&] { ReportToEventLog(entry, settings.eventSource); });
-    }
-    if ((settings.outputs & OutputConsole) == 0) {
+// The standard handle of an entry's console step, or 0 when the entry has none.
+DWORD ConsoleHandle(const LogEntry& entry, std::uint32_t outputs,
+                    std::uint32_t lineFields) noexcept {
+    if ((outputs & OutputConsole) == 0) {
         return 0;
     }
-    return GoesToStandardError(entry.Level, settings.lineFields) ? STD_ERROR_HANDLE
-                                                                 : STD_OUTPUT_HANDLE;
+    return GoesToStandardError(entry.Level, lineFields) ? STD_ERROR_HANDLE : STD_OUTPUT_HANDLE;
 }
 
 }  // namespace
@@ -117,18 +107,42 @@ void Logger::LoggerThreadLoop() {
             }
             return;  // the stop request, or a queue that cannot be waited on
         }
+        // The settings of the entry, all read at once: a change takes effect from the next
+        // entry on, whichever of its steps the entry is in when it is made.
+        std::optional<FileStep> file;
+        std::uint32_t outputs = 0;
         DWORD console = 0;
         {
             CriticalSectionGuard lock(LoggerLock());
-            const std::uint32_t outputs =
-                entry->Outputs == UseDefaultOutputs ? DefaultOutputs : entry->Outputs;
-            console = WriteEntryUnderLock(
-                *entry, {EventSource.get(), LineFields, outputs, LogFilePath, MaxLogFileSize});
+            outputs = entry->Outputs == UseDefaultOutputs ? DefaultOutputs : entry->Outputs;
+            if ((outputs & OutputFile) != 0) {
+                RunOutputStep([&] {
+                    file.emplace(
+                        FileStep{FormatLogLine(*entry, LineFields), LogFilePath, MaxLogFileSize});
+                });
+            }
+            console = ConsoleHandle(*entry, outputs, LineFields);
+        }
+        // Without LoggerLock: an open or a write that does not return (an oplock that another
+        // process holds on the log and never lets go, a share that stops answering) then
+        // holds neither a thread that logs nor StopLogger, which takes LoggerLock to queue its
+        // request and again after its bounded wait, and so neither the run's end.
+        if (file) {
+            RunOutputStep(
+                [&] { AppendLogLine(file->line, file->logFilePath, file->maxLogFileSize); });
+        }
+        // Under LoggerLock again, and with the event source of this moment: a stop that ran
+        // out of time while the file step was under way has released it by now.
+        if ((outputs & OutputEventLog) != 0 && entry->Level >= LogLevel::Info) {
+            CriticalSectionGuard lock(LoggerLock());
+            if (EventSource) {
+                RunOutputStep([&] { ReportToEventLog(*entry, EventSource.get()); });
+            }
         }
         // Last and without LoggerLock: a console that takes nothing (a full pipe nobody reads,
         // a window paused by a selection) then holds neither the entry's line in the log nor
-        // any thread that logs, nor StopLogger, which takes LoggerLock to queue its request.
-        // One writer takes the entries in turn, so each output still gets them in order.
+        // any thread that logs, nor StopLogger. One writer takes the entries in turn, so each
+        // output still gets them in order.
         if (console != 0) {
             RunOutputStep([&] { WriteConsoleLine(console, entry->Message); });
         }

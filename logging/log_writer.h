@@ -1,5 +1,6 @@
-// The writer thread: takes entries from the queue and writes each to the log file and the
-// event log under LoggerLock, then to the console after leaving it.
+// The writer thread: takes entries from the queue, reads each one's settings under LoggerLock,
+// and writes it to the log file without the lock, to the event log under it, and to the
+// console without it.
 #pragma once
 
 #include <string>

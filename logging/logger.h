@@ -25,12 +25,12 @@ inline constexpr std::uint32_t kDefaultMaxLogFileSize = 0xA00000;
 //
 // The lock is recursive, so code that holds it may call code that takes it again. Submitters
 // hold it while they filter and capture an entry, the writer thread while it reads the
-// settings for one entry and writes it to the log file and the event log (not while it writes
-// it to the console, which may block for as long as nobody reads it), StartLogger and
-// StopLogger while they change the record; so a change is seen by the next submission and the
-// next entry written, never halfway through one. Queue guards
-// itself with its own mutex. Lock order: LoggerLock before the queue's mutex, never the other
-// way round.
+// settings for one entry and while it reports the entry to the event log (not while it writes
+// it to the log file or the console, either of which may block for as long as the file does
+// not answer or nobody reads the console), StartLogger and StopLogger while they change the
+// record; so a change is seen by the next submission and the next entry written, never
+// halfway through one. Queue guards itself with its own mutex. Lock order: LoggerLock before
+// the queue's mutex, never the other way round.
 // NOLINTBEGIN(readability-identifier-naming): fields named as documented, read by name
 struct Logger {
     // Guarded by LoggerLock. The handles, which StartLogger creates and StopLogger releases:

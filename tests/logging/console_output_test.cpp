@@ -2,9 +2,13 @@
 
 #include <locale.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
+
+#include "tests/support/common/function_in_place.h"
 
 namespace {
 
@@ -37,6 +41,64 @@ TEST(ConsoleCodePage, IsTheSelectedLocalesOrLatin1InTheCLocale) {
     EXPECT_EQ(details::ConsoleCodePage(), ___lc_codepage_func());
     EXPECT_NE(details::ConsoleCodePage(), 0u);
     _wsetlocale(LC_ALL, saved.c_str());
+}
+
+// The console step's calls in place of the system's: what each write was given is recorded,
+// and a redirected stream takes at most `takenPerWrite` bytes of each write.
+std::string redirectedBytes;
+std::vector<std::wstring> consoleWrites;
+DWORD takenPerWrite = 0;
+bool isConsole = false;
+
+BOOL WINAPI RecordedConsoleMode(HANDLE, LPDWORD mode) {
+    *mode = ENABLE_PROCESSED_OUTPUT;
+    return isConsole ? TRUE : FALSE;
+}
+
+BOOL WINAPI RecordedWriteConsole(HANDLE, const VOID* text, DWORD units, LPDWORD written, LPVOID) {
+    consoleWrites.emplace_back(static_cast<const wchar_t*>(text), units);
+    *written = units;
+    return TRUE;
+}
+
+BOOL WINAPI RecordedWriteFile(HANDLE, LPCVOID data, DWORD bytes, LPDWORD written, LPOVERLAPPED) {
+    *written = std::min(bytes, takenPerWrite);
+    redirectedBytes.append(static_cast<const char*>(data), *written);
+    return TRUE;
+}
+
+constexpr details::ConsoleCalls kRecordedCalls{&RecordedConsoleMode, &RecordedWriteConsole,
+                                               &RecordedWriteFile};
+
+class RecordedConsole : public testing::Test {
+  protected:
+    RecordedConsole() {
+        redirectedBytes.clear();
+        consoleWrites.clear();
+    }
+    const FunctionInPlace<const details::ConsoleCalls*> calls_{&details::SetConsoleCalls,
+                                                               &kRecordedCalls};
+};
+
+TEST_F(RecordedConsole, ARedirectedStreamThatTakesPartOfEachWriteGetsTheRestInOrder) {
+    isConsole = false;
+    const std::wstring message = L"a line of text\nand another";
+    const std::string expected = details::ConsoleBytes(message, details::ConsoleCodePage());
+    for (const DWORD taken : {1u, 3u, 1000u}) {
+        SCOPED_TRACE(testing::Message() << taken << " bytes taken per write");
+        redirectedBytes.clear();
+        takenPerWrite = taken;
+        WriteConsoleLine(STD_OUTPUT_HANDLE, message);
+        EXPECT_EQ(redirectedBytes, expected);
+    }
+}
+
+TEST_F(RecordedConsole, ARealConsoleGetsEachMessageOnALineOfItsOwn) {
+    isConsole = true;
+    WriteConsoleLine(STD_OUTPUT_HANDLE, L"first");
+    WriteConsoleLine(STD_ERROR_HANDLE, L"second \x540D");
+    EXPECT_EQ(consoleWrites, (std::vector<std::wstring>{L"first\n", L"second \x540D\n"}));
+    EXPECT_EQ(redirectedBytes, "");
 }
 
 }  // namespace

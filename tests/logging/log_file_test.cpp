@@ -1,6 +1,7 @@
 #include "logging/log_file.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <iterator>
 #include <string>
@@ -9,6 +10,7 @@
 #include <boost/algorithm/string/replace.hpp>
 #include <gtest/gtest.h>
 
+#include "logging/logger.h"
 #include "logging/rotated_copy_names.h"
 #include "tests/support/common/file_io.h"
 #include "tests/support/common/function_in_place.h"
@@ -483,21 +485,65 @@ TEST_F(LogFileTest, RotationsWithPruningLeaveNoSearchOpen) {
 // A maximum that no log of these tests reaches.
 constexpr std::uint32_t kNoRotationHere = 0xFFFFFFFF;
 
+// The last bytes of `bytes`, enough to show where a log's end went wrong.
+std::string Tail(const std::string& bytes) {
+    return bytes.substr(bytes.size() > 24 ? bytes.size() - 24 : 0);
+}
+
 TEST_F(LogFileTest, AFirstLineAfterATornLastLineStartsOnALineOfItsOwn) {
+    const std::string mark = "\xFF\xFE";
+    const std::string zero(1, '\0');
+    const std::string next = WideToUtf16Le(L"next\r\n");
+    const std::string breakThenNext = WideToUtf16Le(L"\r\nnext\r\n");
+    // A torn log of odd length at the size limit: the mark, a line, units of 'a' and one byte.
+    std::string atTheLimit = mark + WideToUtf16Le(L"one\r\n");
+    atTheLimit +=
+        WideToUtf16Le(std::wstring((kDefaultMaxLogFileSize - 1 - atTheLimit.size()) / 2, L'a')) +
+        "b";
+    ASSERT_EQ(atTheLimit.size(), kDefaultMaxLogFileSize - 1);
     struct Case {
         const char* name;
         std::string before;
-        std::string after;  // once "next\r\n" is appended
+        std::string appended;  // behind `before`, once "next\r\n" is appended
+        // Held by another program that shares writing and deletion but not reading.
+        bool unreadable = false;
+        std::uint32_t maximum = kNoRotationHere;
     };
-    const std::string mark = "\xFF\xFE";
     const Case cases[] = {
-        {"torn", mark + WideToUtf16Le(L"one\r\ntw"),
-         mark + WideToUtf16Le(L"one\r\ntw\r\nnext\r\n")},
-        {"torn after its CR", mark + WideToUtf16Le(L"one\r"),
-         mark + WideToUtf16Le(L"one\r\r\nnext\r\n")},
-        {"whole", mark + WideToUtf16Le(L"one\r\n"), mark + WideToUtf16Le(L"one\r\nnext\r\n")},
-        {"the mark alone", mark, mark + WideToUtf16Le(L"next\r\n")},
-        {"empty", "", mark + WideToUtf16Le(L"next\r\n")},
+        {.name = "torn", .before = mark + WideToUtf16Le(L"one\r\ntw"), .appended = breakThenNext},
+        {.name = "torn after its CR",
+         .before = mark + WideToUtf16Le(L"one\r"),
+         .appended = breakThenNext},
+        {.name = "whole", .before = mark + WideToUtf16Le(L"one\r\n"), .appended = next},
+        {.name = "the mark alone", .before = mark, .appended = next},
+        {.name = "empty", .before = "", .appended = mark + next},
+        // Odd lengths: one zero byte completes the unit that was cut, so that a UTF-16
+        // reader sees the line break and the line.
+        {.name = "torn and one byte",
+         .before = mark + WideToUtf16Le(L"one\r\ntorn") + "x",
+         .appended = zero + breakThenNext},
+        {.name = "half of a CR",
+         .before = mark + WideToUtf16Le(L"one") + "\r",
+         .appended = zero + breakThenNext},
+        {.name = "the mark and one byte", .before = mark + "x", .appended = zero + breakThenNext},
+        {.name = "one byte", .before = "\xFF", .appended = zero + breakThenNext},
+        {.name = "three bytes",
+         .before = std::string("\r\0\n", 3),
+         .appended = zero + breakThenNext},
+        {.name = "odd at the size limit",
+         .before = atTheLimit,
+         .appended = zero + breakThenNext,
+         .maximum = kDefaultMaxLogFileSize},
+        // An end that cannot be read is taken as whole: no blank line in a sound log.
+        {.name = "whole and unreadable",
+         .before = mark + WideToUtf16Le(L"one\r\n"),
+         .appended = next,
+         .unreadable = true},
+        // Its length alone shows an odd log torn.
+        {.name = "odd and unreadable",
+         .before = mark + WideToUtf16Le(L"one\r\nt") + "x",
+         .appended = zero + breakThenNext,
+         .unreadable = true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -505,8 +551,54 @@ TEST_F(LogFileTest, AFirstLineAfterATornLastLineStartsOnALineOfItsOwn) {
         const TempDir rowDir;
         const std::wstring rowLogPath = rowDir / L"tool.exe.log";
         ASSERT_TRUE(WriteFileBytes(rowLogPath, c.before));
+        UniqueFileHandle holder;
+        if (c.unreadable) {
+            holder.reset(::CreateFileW(rowLogPath.c_str(), GENERIC_READ,
+                                       FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_EXISTING,
+                                       0, nullptr));
+            ASSERT_TRUE(holder) << ::GetLastError();
+        }
+        AppendLogLine(L"next\r\n", rowLogPath, c.maximum);
+        holder.reset();
+        const std::string after = ReadFileBytes(rowLogPath);
+        EXPECT_TRUE(after == c.before + c.appended)
+            << after.size() << " bytes ending in " << testing::PrintToString(Tail(after))
+            << ", not " << (c.before + c.appended).size() << " ending in "
+            << testing::PrintToString(Tail(c.before + c.appended));
+    }
+}
+
+// The next write into the log is cut short: it writes its first kShortWriteBytes, an even
+// count so that only what this process knows of its own write tells the log torn, and
+// returns `shortWriteResult`.
+constexpr DWORD kShortWriteBytes = 4;
+std::atomic<bool> cutNextWrite{false};
+BOOL shortWriteResult = TRUE;
+
+BOOL WINAPI CutNextWriteShort(HANDLE file, LPCVOID data, DWORD bytes, LPDWORD written,
+                              LPOVERLAPPED overlapped) {
+    if (!cutNextWrite.exchange(false)) {
+        return ::WriteFile(file, data, bytes, written, overlapped);
+    }
+    ::WriteFile(file, data, std::min(bytes, kShortWriteBytes), written, overlapped);
+    return shortWriteResult;
+}
+
+TEST_F(LogFileTest, AfterAShortWriteOfItsOwnTheNextLineStartsOnALineOfItsOwn) {
+    const FunctionInPlace<details::LogWriteFunction> write(&details::SetLogWriteFunction,
+                                                           &CutNextWriteShort);
+    // A write that says it wrote less, and one that fails after it wrote part.
+    for (const BOOL result : {TRUE, FALSE}) {
+        SCOPED_TRACE(testing::Message() << "the short write returns " << result);
+        const TempDir rowDir;
+        const std::wstring rowLogPath = rowDir / L"tool.exe.log";
+        AppendLogLine(L"one\r\n", rowLogPath, kNoRotationHere);
+        shortWriteResult = result;
+        cutNextWrite = true;
+        AppendLogLine(L"four\r\n", rowLogPath, kNoRotationHere);
+        EXPECT_FALSE(cutNextWrite) << "the line was not written through the seam";
         AppendLogLine(L"next\r\n", rowLogPath, kNoRotationHere);
-        EXPECT_EQ(ReadFileBytes(rowLogPath), c.after);
+        EXPECT_EQ(ReadFileBytes(rowLogPath), "\xFF\xFE" + WideToUtf16Le(L"one\r\nfo\r\nnext\r\n"));
     }
 }
 

@@ -164,4 +164,32 @@ TEST(LogRotationLock, ARotationsWaitThatRunsOutMakesTheLaterOnesOnlyTry) {
     EXPECT_EQ(details::RotationLockStuck(), found);
 }
 
+// A rotation of a fresh run waits for a lock that another rotation holds for a while (here
+// about 400 ms: a slow disk, a busy machine) and then lets go, instead of going on without it
+// and renaming beside the other.
+TEST(LogRotationLock, ARotationWaitsForALockHeldAWhileAndThenLetGo) {
+    const RotationLockPolicyGuard policy;
+    const std::wstring path = LockTestPath(L"held-a-while");
+    constexpr DWORD kHeldMs = 400;
+    Gate holding;
+    TestJoinedThreads holder;
+    holder.Start([&] {
+        const LogRotationLock lock(path, kStepLimitMs);
+        EXPECT_TRUE(lock.Held());
+        holding.Open();
+        ::Sleep(kHeldMs);
+    });
+    ASSERT_TRUE(holding.WaitFor(kStepLimitMs)) << "the holder to take the lock";
+    auto rotation = StartOnThread([&path] {
+        const LogRotationLock lock(path);
+        return lock.Held() && !lock.TimedOut();
+    });
+    if (!rotation.EndedWithin(kStepLimitMs)) {
+        FailHungWait(kStepLimitMs, "a rotation to take the rotation lock");
+    }
+    EXPECT_TRUE(rotation.get()) << "the rotation did not wait for the lock";
+    EXPECT_FALSE(details::RotationLockStuck());
+    holder.JoinWithin(kStepLimitMs, "the holder's thread to end");
+}
+
 }  // namespace

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <memory>
+#include <new>
+#include <string>
 #include <utility>
 #include <mutex>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "logging/log_message.h"
 #include "logging/logger.h"
 #include "logging/logger_control.h"
+#include "tests/logging/held_log_writes.h"
 #include "tests/support/common/entry_tally.h"
 #include "tests/support/common/file_io.h"
 #include "tests/support/common/function_in_place.h"
@@ -28,6 +31,7 @@
 #include "tests/support/gtest/log_reader.h"
 #include "tests/support/gtest/log_wait.h"
 #include "tests/support/gtest/logger_in_folder.h"
+#include "tests/support/gtest/logger_stops.h"
 #include "winutil/identity.h"
 #include "winutil/unique_handle.h"
 
@@ -570,6 +574,110 @@ TEST(WriterConsole, AConsoleStepOutOfMemoryLosesItsLineOnly) {
     // The failed step wrote nothing; the writer went on with the next entry.
     EXPECT_NE(child.stdOut.find("second\r\n"), std::string::npos) << child.stdOut;
     EXPECT_EQ(child.stdOut.find("first"), std::string::npos) << child.stdOut;
+}
+
+// A log file that never answers: the writer waits in the file step of its first entry.
+TEST(Writer, AFileStepThatDoesNotReturnHoldsNeitherTheStopNorAThreadThatLogs) {
+    RecordedEvents events;
+    TestLoggerInFolder logger(
+        {.lineFields = LineContext, .defaultOutputs = OutputFile | OutputEventLog});
+    HeldLogWrites held;
+    const UniqueHandle writer = DuplicateWriterThread();
+    ASSERT_TRUE(writer);
+    LogMessage(LogLevel::Info, L"c", L"stuck");
+    ASSERT_TRUE(held.WriteHeldWithin(kStepLimitMs)) << "the writer never reached its write";
+
+    // Another thread logs and changes a setting meanwhile, which takes LoggerLock; it takes
+    // milliseconds, and a thread held by the file step would be held for as long as it is.
+    auto other = StartOnThread([] {
+        LogMessage(LogLevel::Info, L"c", L"meanwhile");
+        CriticalSectionGuard lock(LoggerLock());
+        return TheLogger().MinimumLevel;
+    });
+    EXPECT_TRUE(other.EndedWithin(kWriterStopWaitMs))
+        << "a thread that logs was held by the file step for the stop's whole bound";
+
+    // The stop waits its bound for the writer and then goes on: it needs LoggerLock only for
+    // moments. Its bound plus as long again is more than a loaded machine adds.
+    constexpr DWORD kStopBoundMs = 2 * kWriterStopWaitMs;
+    const ULONGLONG stopStarted = ::GetTickCount64();
+    auto stop = StartOnThread([] {
+        StopLogger();
+        return true;
+    });
+    const bool stopReturned = stop.EndedWithin(kStopBoundMs);
+    EXPECT_TRUE(stopReturned) << "StopLogger took longer than " << kStopBoundMs
+                              << " ms with the file step held";
+    // Looked at only when the stop is done: a file step that holds LoggerLock would hold this
+    // test too.
+    if (stopReturned) {
+        const ULONGLONG stopMs = ::GetTickCount64() - stopStarted;
+        EXPECT_GE(stopMs, kWriterStopWaitMs - 500) << "the stop gave up on the writer early";
+        EXPECT_NE(::WaitForSingleObject(writer.get(), 0), static_cast<DWORD>(WAIT_OBJECT_0))
+            << "the writer ended: the stop met no held file step";
+        CriticalSectionGuard lock(LoggerLock());
+        EXPECT_FALSE(TheLogger().WriterThread);
+        EXPECT_FALSE(TheLogger().EventSource);
+    }
+
+    // Let go: the writer writes what it holds and what was queued before the stop, reports
+    // nothing to the event source that the stop released, and ends at the stop request.
+    held.LetGo();
+    if (!stop.EndedWithin(kWorkLimitMs)) {
+        FailHungWait(kWorkLimitMs, "StopLogger to return");
+    }
+    if (!other.EndedWithin(kWorkLimitMs)) {
+        FailHungWait(kWorkLimitMs, "the thread that logged to return");
+    }
+    if (::WaitForSingleObject(writer.get(), kWorkLimitMs) != WAIT_OBJECT_0) {
+        FailHungWait(kWorkLimitMs, "the writer to end once its log file answered");
+    }
+    EXPECT_EQ(other.get(), LogLevel::Debug);
+    EXPECT_EQ(ReadLog(logger.LogPath()), (std::vector<std::wstring>{L"c,stuck", L"c,meanwhile"}));
+    EXPECT_TRUE(events.Take().empty()) << "reported through a released event source";
+}
+
+// The file step of the first entry runs out of memory in its write.
+std::atomic<bool> failNextLogWrite{true};
+std::atomic<int> reportedEvents{0};
+
+BOOL WINAPI RunOutOfMemoryInTheNextLogWrite(HANDLE file, LPCVOID data, DWORD bytes, LPDWORD written,
+                                            LPOVERLAPPED overlapped) {
+    if (failNextLogWrite.exchange(false)) {
+        throw std::bad_alloc();
+    }
+    return ::WriteFile(file, data, bytes, written, overlapped);
+}
+
+BOOL WINAPI CountReport(HANDLE, WORD, WORD, DWORD, PSID, WORD, DWORD, LPCWSTR*, LPVOID) {
+    ++reportedEvents;
+    return TRUE;
+}
+
+// Its stdout holds the console lines; exit code 0 only when the write did fail and the rest
+// arrived. An exception that left the writer would end the process in terminate.
+CHILD_ROLE(FileStepOutOfMemory) {
+    const FunctionInPlace write(&details::SetLogWriteFunction, &RunOutOfMemoryInTheNextLogWrite);
+    const FunctionInPlace report(&details::SetReportEventFunction, &CountReport);
+    TestLoggerInFolder logger(
+        {.lineFields = LineContext, .defaultOutputs = OutputConsole | OutputFile | OutputEventLog});
+    LogMessage(LogLevel::Info, L"c", L"first");
+    LogMessage(LogLevel::Info, L"c", L"second");
+    WaitUntilLogHolds(logger.LogPath(), 1, kStepLimitMs);
+    StopAndAwaitTheWriter(kWorkLimitMs);
+    EXPECT_FALSE(failNextLogWrite) << "the write never ran out of memory";
+    EXPECT_EQ(reportedEvents.load(), 2);
+    EXPECT_EQ(ReadLog(logger.LogPath()), std::vector<std::wstring>{L"c,second"});
+    return 0;
+}
+
+TEST(Writer, AFileStepOutOfMemoryLosesItsLineOnly) {
+    const ChildResult child = RunChildRole(L"FileStepOutOfMemory", L"");
+    ASSERT_FALSE(child.timedOut);
+    EXPECT_EQ(child.exitCode, 0u) << child.stdOut << child.stdErr;
+    // The entry's console step still ran, and so did the next entry's.
+    EXPECT_NE(child.stdOut.find("first\r\n"), std::string::npos) << child.stdOut;
+    EXPECT_NE(child.stdOut.find("second\r\n"), std::string::npos) << child.stdOut;
 }
 
 }  // namespace

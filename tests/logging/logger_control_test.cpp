@@ -17,6 +17,7 @@
 #include "logging/log_message.h"
 #include "logging/log_writer.h"
 #include "logging/logger.h"
+#include "tests/logging/held_log_writes.h"
 #include "tests/support/common/child_process.h"
 #include "tests/support/common/entry_tally.h"
 #include "tests/support/common/function_in_place.h"
@@ -252,7 +253,14 @@ TEST(StartLogger, AfterAStopWritesWhatWasQueuedMeanwhileFirst) {
         EXPECT_EQ(TheLogger().LogFilePath, logger.LogPath());
     }
     LogMessage(LogLevel::Info, L"c", L"after restart");
-    StopLogger();
+    // The restarted writer ends at this stop's own request, in milliseconds; one that got no
+    // request of its own would keep the stop waiting its whole bound of 15 s.
+    constexpr ULONGLONG kRestartedStopMs = 5000;
+    const ULONGLONG stopStarted = ::GetTickCount64();
+    EXPECT_TRUE(StopWithinItsBound()) << "the restarted writer did not end at the stop";
+    const ULONGLONG stopMs = ::GetTickCount64() - stopStarted;
+    EXPECT_LT(stopMs, kRestartedStopMs)
+        << "the stop of the restarted writer took " << stopMs << " ms";
     EXPECT_EQ(ReadLog(logger.LogPath()),
               (std::vector<std::wstring>{L"before stop", L"while stopped 1", L"while stopped 2",
                                          L"after restart"}));
@@ -371,6 +379,52 @@ TEST(StopLogger, WhileOthersSubmitEachAcceptedEntryIsWrittenOnceInOrderAndTheRes
     EXPECT_TRUE(std::equal(atStop.begin(), atStop.end(), all.begin()))
         << "the restart rewrote what was written before the stop";
     std::printf("%zu of %zu lines were written before the stop\n", atStop.size(), all.size());
+}
+
+// Two stops overlap (the console's Ctrl+C stops the logger beside the entry point's stop)
+// while the writer is held in its file step: the first to end its wait leaves the writer's
+// handle to the other, which still waits on it.
+TEST(StopLogger, TheFirstOfTwoOverlappingStopsToEndLeavesTheHandleToTheOther) {
+    TestLoggerInFolder logger;
+    HeldLogWrites held;
+    const UniqueHandle writer = DuplicateWriterThread();
+    ASSERT_TRUE(writer);
+    // Taken before the write is held: a file step that holds LoggerLock would hold this too.
+    const HANDLE waitedOn = Snapshot().writer;
+    LogMessage(LogLevel::Info, L"c", L"stuck");
+    ASSERT_TRUE(held.WriteHeldWithin(kStepLimitMs)) << "the writer never reached its write";
+
+    auto first = StartOnThread([] {
+        StopLogger();
+        return true;
+    });
+    // The second starts its wait this much later, and ends it as much after the first.
+    constexpr DWORD kLaterMs = 5000;
+    ::Sleep(kLaterMs);
+    auto second = StartOnThread([] {
+        StopLogger();
+        return true;
+    });
+    if (!first.EndedWithin(kWriterStopWaitMs + kStepLimitMs)) {
+        FailHungWait(kWriterStopWaitMs + kStepLimitMs, "the first stop to return");
+    }
+    ASSERT_FALSE(second.EndedWithin(0)) << "the second stop ended with the first: no overlap";
+    DWORD flags = 0;
+    EXPECT_EQ(Snapshot().writer, waitedOn) << "released while the second stop waits on it";
+    EXPECT_TRUE(::GetHandleInformation(waitedOn, &flags))
+        << "the handle the second stop waits on was closed: " << ::GetLastError();
+
+    held.LetGo();
+    if (!second.EndedWithin(kWorkLimitMs)) {
+        FailHungWait(kWorkLimitMs, "the second stop to return");
+    }
+    if (::WaitForSingleObject(writer.get(), kWorkLimitMs) != WAIT_OBJECT_0) {
+        FailHungWait(kWorkLimitMs, "the writer to end once its log file answered");
+    }
+    const Handles after = Snapshot();
+    EXPECT_EQ(after.writer, nullptr);
+    EXPECT_EQ(after.eventSource, nullptr);
+    EXPECT_EQ(ReadLog(logger.LogPath()).size(), 1u);
 }
 
 }  // namespace

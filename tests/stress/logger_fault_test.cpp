@@ -149,8 +149,8 @@ TEST(Fault, ALogPathNestedThousandsOfFoldersDeepFailsWithoutCrashingTheWriter) {
 
 // A writer that is still busy when the process ends. The entries queued ahead of the stop
 // request take longer than the bounded wait of StopLogger (each one's rotation takes
-// kRotationClockMs on its clock), so StopLogger goes on without the writer, taking LoggerLock
-// between two entries. The writer then stops inside its next rotation until the runtime's
+// kRotationClockMs on its clock), so StopLogger goes on without the writer. The writer then
+// stops inside its next rotation until the runtime's
 // exit has run the static destructors, and only then goes on: it must find the Logger and
 // LoggerLock as they were, and take its next entry.
 //
@@ -223,7 +223,7 @@ static_assert(kSlowEntries * kRotationClockMs > 2 * kWriterStopWaitMs,
 CHILD_ROLE(FaultBusyWriter) {
     EXPECT_TRUE(exitRelease.builtBeforeLogger) << "the release was built after the Logger";
     details::SetRotationClock(&ExitBoundRotationClock);
-    // Nothing put back: the writer still holds LoggerLock when the role returns.
+    // Nothing put back: the writer is still at work when the role returns.
     ApplyLoggerSettings({.lineFields = 0,
                          .minimumLevel = LogLevel::Debug,
                          .defaultOutputs = OutputFile,
@@ -245,7 +245,7 @@ CHILD_ROLE(FaultBusyWriter) {
     std::printf("StopLogger returned after %lld ms\n", static_cast<long long>(waited.count()));
     exitRelease.armed = true;
     exitRelease.stopReturned = true;
-    // The writer now holds LoggerLock inside its next rotation, and stays there until the
+    // The writer now waits inside its next rotation, and stays there until the
     // exit lets it go.
     EXPECT_TRUE(exitRelease.writerHeld.WaitFor(kStepLimitMs)) << "the writer took no further entry";
     return 0;

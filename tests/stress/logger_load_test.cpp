@@ -13,12 +13,14 @@
 
 #include <gtest/gtest.h>
 
+#include "logging/log_file.h"
 #include "logging/log_message.h"
 #include "logging/logger.h"
 #include "logging/logger_control.h"
 #include "logging/split_user_name.h"
 #include "tests/support/common/entry_tally.h"
 #include "tests/support/common/file_io.h"
+#include "tests/support/common/function_in_place.h"
 #include "tests/support/common/logger_settings_guard.h"
 #include "tests/support/common/parsed_log_line.h"
 #include "tests/support/common/rotated_copies.h"
@@ -128,35 +130,43 @@ size_t RotatedCopyCount(const TempDir& dir) {
     return LogFilesInWriteOrder(dir).size() - 1;
 }
 
+// The copies beside the log, counted by the writer itself in every few of its writes: a write
+// comes after its entry's rotation and pruning are done, the moment at which there are never
+// more than four copies.
+constexpr int kCountEveryWrites = 4;
+std::atomic<const TempDir*> countedDir{nullptr};
+std::atomic<int> countedWrites{0};
+std::atomic<size_t> mostCopies{0};
+
+BOOL WINAPI CountCopiesThenWrite(HANDLE file, LPCVOID data, DWORD bytes, LPDWORD written,
+                                 LPOVERLAPPED overlapped) {
+    const TempDir* dir = countedDir.load();
+    if (dir != nullptr && countedWrites++ % kCountEveryWrites == 0) {
+        const size_t copies = RotatedCopyCount(*dir);
+        size_t most = mostCopies.load();
+        while (copies > most && !mostCopies.compare_exchange_weak(most, copies)) {
+        }
+    }
+    return ::WriteFile(file, data, bytes, written, overlapped);
+}
+
 TEST(Load, RotationUnderLoadKeepsWholeLinesInOrderAndFewCopies) {
     constexpr int kPerThread = 600;
     constexpr std::uint32_t kMaxSize = 4096;
     const std::wstring padding = L"rotating";
     TestLoggerInFolder logger({.lineFields = kAllLineFields, .maxLogFileSize = kMaxSize});
-
-    // Between two entries (while no rotation is half done) there are never more than four
-    // copies; LoggerLock, which the writer holds for a whole entry, gives that moment.
-    // Between two looks the writer gets LoggerLock for a few entries.
-    constexpr DWORD kLookEveryMs = 20;
-    std::atomic<bool> submitting{true};
-    size_t mostCopies = 0;
-    TestJoinedThreads watcher;
-    watcher.Start([&] {
-        while (submitting) {
-            {
-                CriticalSectionGuard lock(LoggerLock());
-                mostCopies = std::max(mostCopies, RotatedCopyCount(logger.Dir()));
-            }
-            ::Sleep(kLookEveryMs);
-        }
-    });
+    mostCopies = 0;
+    countedWrites = 0;
+    countedDir = &logger.Dir();
+    const FunctionInPlace<details::LogWriteFunction> counting(&details::SetLogWriteFunction,
+                                                              &CountCopiesThenWrite);
     const std::vector<DWORD> ids = SubmitFromThreads(kPerThread, padding);
     // The copies cannot be counted in lines (the pruning deletes some), so the test waits for
     // the writer itself to have written everything, should the stop's bounded wait run out.
     StopAndAwaitTheWriter(kWorkLimitMs);
-    submitting = false;
-    watcher.JoinWithin(kStepLimitMs, "the copy watcher to take LoggerLock and end");
-    EXPECT_LE(mostCopies, 4u);
+    countedDir = nullptr;
+    EXPECT_GT(countedWrites.load(), kThreads * kPerThread) << "the writes were not counted";
+    EXPECT_LE(mostCopies.load(), 4u);
 
     const std::vector<std::wstring> files = LogFilesInWriteOrder(logger.Dir());
     // Hundreds of rotations ran, so pruning kept the copies at three or four.

@@ -1,7 +1,7 @@
 // A log whose rotation lock another process holds and never lets go of: a run that hangs
-// inside its rotation, or sits there in a debugger. The writer holds LoggerLock while it
-// rotates, so every thread that logs waits with it; the wait for the lock must stay short,
-// and StopLogger must keep its bound even while the lock holds the writer.
+// inside its rotation, or sits there in a debugger. A rotation that waits for the lock holds
+// up every entry queued behind it; the wait for the lock must stay short, and StopLogger must
+// keep its bound even while the lock holds the writer.
 
 #include <cstdint>
 #include <optional>
@@ -230,10 +230,9 @@ TEST(StuckRotationLock, TheStopKeepsItsBoundWhileTheLockHoldsTheWriter) {
     const UniqueHandle writer = DuplicateWriterThread();
     ASSERT_TRUE(writer);
 
-    // The stop takes LoggerLock before its wait and after it, and the writer holds LoggerLock
-    // through each entry's rotation. A critical section is not fair: the writer may take it
-    // again as it lets go, and the stop then waits for another entry. Ten entries in all are
-    // more than a loaded machine ever makes it wait.
+    // The stop takes LoggerLock before its wait and after it, and the writer holds it for
+    // moments of each entry, never through a rotation. Ten rotation waits beyond the stop's
+    // bound are more than a loaded machine ever adds.
     constexpr DWORD kStopBoundMs = kWriterStopWaitMs + 10 * kMostALockHoldsARotationMs;
     const DWORD rotationWaitMs = details::RotationLockWaitMs();
     ASSERT_GT(rotationWaitMs, 0u) << "a rotation that does not wait for the lock";
