@@ -35,8 +35,11 @@ void WriterFloor::TimeText() noexcept {
     ::FileTimeToLocalFileTime(&time_, &local);
 }
 
-void WriterFloor::LockedFileStep() noexcept {
-    CriticalSectionGuard lock(LoggerLock());
+void WriterFloor::FileStep() noexcept {
+    { CriticalSectionGuard settings(LoggerLock()); }
+    const struct EventStep {
+        ~EventStep() { CriticalSectionGuard event(LoggerLock()); }
+    } eventStep;
     // The same access and sharing as the logger's own open.
     UniqueFileHandle file(::CreateFileW(logPath_.c_str(), kLogFileAccess, kLogFileSharing, nullptr,
                                         OPEN_ALWAYS, 0, nullptr));

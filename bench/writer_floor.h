@@ -19,15 +19,16 @@ class WriterFloor {
     // file time for the offset, of a time taken once: the writer gets each entry's time with
     // the entry and reads no clock of its own.
     void TimeText() noexcept;
-    // LoggerLock entered and left around the file step: the log file opened in its long-path
-    // form with the logger's access and sharing, its size read, the end sought, the line
-    // written, closed.
-    void LockedFileStep() noexcept;
+    // LoggerLock entered and left before the file step (the writer reads the entry's settings
+    // under it) and again after it (the event step): the log file opened in its long-path form
+    // with the logger's access and sharing, its size read, the end sought, the line written,
+    // closed, outside the lock as the writer does it.
+    void FileStep() noexcept;
 
     void All() noexcept {
         Pop();
         TimeText();
-        LockedFileStep();
+        FileStep();
     }
 
   private:
