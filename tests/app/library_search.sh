@@ -18,6 +18,8 @@
 # Usage: library_search.sh LAUNCHER WINE ORDINARY_PREFIX WORK TOOL STAND_IN SYSTEM32_FIXTURES
 #        PLANTED_MARKER
 set -eu
+# shellcheck source=../support/prefix_copy.sh
+. "$(dirname "$0")/../support/prefix_copy.sh"
 launcher=$1
 wine=$2
 ordinary=$3
@@ -35,18 +37,8 @@ prefix=$work/prefix
 rm -rf "$work"
 mkdir -p "$work"
 trap 'WINEPREFIX="$prefix" "$(dirname "$wine")/wineserver" -k 2>/dev/null || true; rm -rf "$work"' EXIT
-# Other tests create and delete their temporary folders inside the ordinary prefix while this
-# copy is made, so files that vanish meanwhile are no error; what the runs need is checked.
-cp -al "$ordinary" "$prefix" 2>"$work/copy-errors" || true
-for reg in system.reg user.reg userdef.reg; do
-    cp --remove-destination "$ordinary/$reg" "$prefix/$reg"
-done
+copy_prefix "$ordinary" "$prefix" "$work" library_search
 system32=$prefix/drive_c/windows/system32
-if [ ! -d "$system32" ]; then
-    echo "library_search: the copy of the prefix has no System32:" >&2
-    cat "$work/copy-errors" >&2
-    exit 1
-fi
 # New files, not links: the ordinary prefix never sees them.
 for name in energy.dll energyhelper.dll energyplugin.dll; do
     cp "$fixtures/$name" "$system32/$name"

@@ -5,6 +5,8 @@
 # space), except for the registry files, which Wine rewrites and so get copies of their own.
 # Usage: netmsg_in_system32.sh LAUNCHER WINE ORDINARY_PREFIX WORK_FOLDER NETMSG_DLL EXE [ARGS...]
 set -eu
+# shellcheck source=../support/prefix_copy.sh
+. "$(dirname "$0")/../support/prefix_copy.sh"
 launcher=$1
 wine=$2
 ordinary=$3
@@ -19,17 +21,7 @@ prefix=$work/prefix
 rm -rf "$work"
 mkdir -p "$work"
 trap 'WINEPREFIX="$prefix" "$(dirname "$wine")/wineserver" -k 2>/dev/null || true; rm -rf "$work"' EXIT
-# Other tests create and delete their temporary folders inside the ordinary prefix while this
-# copy is made, so files that vanish meanwhile are no error; what the program needs is checked.
-cp -al "$ordinary" "$prefix" 2>"$work/copy-errors" || true
-for reg in system.reg user.reg userdef.reg; do
-    cp --remove-destination "$ordinary/$reg" "$prefix/$reg"
-done
-if [ ! -d "$prefix/drive_c/windows/system32" ]; then
-    echo "netmsg_in_system32: the copy of the prefix has no System32:" >&2
-    cat "$work/copy-errors" >&2
-    exit 1
-fi
+copy_prefix "$ordinary" "$prefix" "$work" netmsg_in_system32
 cp "$netmsg" "$prefix/drive_c/windows/system32/netmsg.dll"
 
 export WINEPREFIX="$prefix"
