@@ -35,8 +35,8 @@ BOOL WINAPI CountWrittenEntry(HANDLE, WORD, WORD, DWORD, PSID, WORD, DWORD, LPCW
 // Every round starts with an idle writer: a submission measured while the writer works
 // would mostly measure the wait for LoggerLock, which the writer takes for each entry's
 // settings and its event step, and the writer's own calls to the Wine server. After its
-// report the writer still frees the entry, leaves LoggerLock and goes through the mutex of its next Pop before it waits for the
-// event; the pause lets it get there.
+// report the writer still frees the entry, leaves LoggerLock and goes through the mutex of its next
+// Pop before it waits for the event; the pause lets it get there.
 void WaitUntilWritten(size_t submitted) {
     SpinUntil([&] { return entriesWritten.load(std::memory_order_acquire) >= submitted; },
               "the writer to write the entries submitted so far");
