@@ -102,7 +102,7 @@ loaded_modules() {
     tr -d '\r' <"$1/trace" \
         | sed -n 's/^\([0-9a-f]*\):[0-9a-f]*:trace:loaddll:[a-z_]* Loaded L"\(.*\)" at [0-9A-F]*: \([a-z]*\)$/\1 \3 \2/p' \
         | awk '
-            first == "" && $3 ~ /energyconv\.exe$/ { first = $1 }
+            first == "" && $0 ~ /energyconv\.exe$/ { first = $1 }
             first != "" && $1 == first { sub(/^[0-9a-f]* /, ""); gsub(/\\\\/, "\\"); print }'
 }
 
