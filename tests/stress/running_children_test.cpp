@@ -8,6 +8,7 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
+#include "tests/support/common/temp_dir.h"
 #include "tests/support/common/wait_limits.h"
 #include "tests/support/gtest/child_role.h"
 #include "winutil/unique_handle.h"
@@ -133,8 +134,13 @@ TEST(RunningChildren, FailTheTestForEachChildThatDidNotEndWithZero) {
 }
 
 TEST(RunningChildren, ASignalThatNeverComesWhileTheChildrenLiveEndsTheProcessNamingIt) {
+    // The role's process ends while its own child still runs, so the temporary folders of that
+    // start are never removed by it: they go into a folder of this test's, removed here.
+    const TempDir temporary;
+    ChildOptions temporaryOfOurs;
+    temporaryOfOurs.environment = {{L"TMP", temporary.Path()}, {L"TEMP", temporary.Path()}};
     const ChildResult result =
-        RunChildRole(L"WaitForASignalNobodyGives", std::vector<std::wstring>{});
+        RunChildRole(L"WaitForASignalNobodyGives", std::vector<std::wstring>{}, temporaryOfOurs);
     ASSERT_FALSE(result.timedOut);
     EXPECT_EQ(result.exitCode, 3u) << result.stdOut;
     EXPECT_TRUE(Contains(result.stdOut, "timed out after " + std::to_string(kQuietWaitMs) +
